@@ -1,0 +1,36 @@
+#include "boot/start_up.h"
+
+#include "demo/sequencer.h"
+#include "hw/display.h"
+#include "hw/interrupts.h"
+#include "hw/random.h"
+#include "hw/timer.h"
+#include "math/ripple.h"
+#include "math/sine.h"
+
+void start_up() {
+    // Interrupts are still off: the slow tables are built before the clock
+    // starts, so their time never counts against the first scene.
+    seed_random();
+    build_sin_table();
+    build_ripple_fields();
+    set_video_mode();
+    setup_interrupts();
+    // From here the tick runs; these two small tables count against scene 0.
+    build_random_points();
+    build_colour_ring();
+}
+
+void wait_for_presentation() {
+    // A plain busy loop: frame_ready is volatile, so every pass reads memory.
+    while (frame_ready != 0) {
+    }
+}
+
+extern "C" void demo_main() {
+    start_up();
+    for (;;) {
+        draw_frame();
+        wait_for_presentation();
+    }
+}

@@ -1,0 +1,312 @@
+// frameshot: runs the programme on the simulated PC from power-on, one
+// frame per tick, and writes chosen presented frames as PNG files.
+//
+//   frameshot [--date 2026-12-20T12:34:56] --at SECONDS [--at ...] --out-dir DIR
+//             [--keys "190.0:w:down,193.5:w:up"] [--scale N] [--qemu-levels]
+//             [--dump-tables FILE]
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "boot/start_up.h"
+#include "host/png_file.h"
+#include "host/sim/harness.h"
+#include "hw/random.h"
+#include "hw/timer.h"
+#include "math/sine.h"
+
+namespace {
+
+constexpr int MAX_SCALE = 16;
+
+struct DateTime {
+    int year = sim::DEFAULT_YEAR;
+    int month = sim::DEFAULT_MONTH;
+    int day = sim::DEFAULT_DAY;
+    int hour = sim::DEFAULT_HOUR;
+    int minute = sim::DEFAULT_MINUTE;
+    int second = sim::DEFAULT_SECOND;
+};
+
+struct KeyEvent {
+    double time;
+    sim::Key key;
+    bool down;
+};
+
+struct Shot {
+    double time;
+    std::string path;
+    bool taken;
+};
+
+struct Options {
+    DateTime date;
+    std::vector<double> at;
+    std::string out_dir;
+    std::vector<KeyEvent> keys;
+    int scale = 1;
+    bool qemu_levels = false;
+    std::string dump_tables;
+};
+
+const char USAGE[] =
+    "usage: frameshot [--date YYYY-MM-DDTHH:MM:SS] --at SECONDS [--at SECONDS ...]\n"
+    "                 --out-dir DIR [--keys \"TIME:KEY:down|up,...\"] [--scale N]\n"
+    "                 [--qemu-levels] [--dump-tables FILE]\n"
+    "Runs the demo from power-on, one frame per tick, and writes the first presented\n"
+    "frame at or after each --at time as DIR/frame_<seconds>.png.\n"
+    "  --date         CMOS date and time (default 2026-12-20T12:34:56)\n"
+    "  --keys         key events; KEY is w, a, s, d, up, down, left or right\n"
+    "  --scale        enlarge each pixel N times (1..16, default 1)\n"
+    "  --qemu-levels  widen 6-bit DAC levels as QEMU's screendumps do\n"
+    "  --dump-tables  write sin_table, colour_ring, random_points, random_state\n";
+
+[[noreturn]] void fail(const std::string& message) {
+    fprintf(stderr, "frameshot: %s\n%s", message.c_str(), USAGE);
+    exit(2);
+}
+
+bool parse_seconds(const char* text, double* seconds) {
+    char* end = nullptr;
+    *seconds = strtod(text, &end);
+    return end != text && *end == '\0' && isfinite(*seconds) && *seconds >= 0.0;
+}
+
+DateTime parse_date(const char* text) {
+    DateTime d;
+    char tail = 0;
+    int fields = sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &d.year, &d.month, &d.day, &d.hour,
+                        &d.minute, &d.second, &tail);
+    if (fields != 6) fail(std::string("--date wants YYYY-MM-DDTHH:MM:SS, not \"") + text + "\"");
+    if (!sim::valid_date_time(d.year, d.month, d.day, d.hour, d.minute, d.second)) {
+        fail(std::string("--date ") + text + " is not a valid date and time");
+    }
+    return d;
+}
+
+KeyEvent parse_key_event(const std::string& text) {
+    size_t first = text.find(':');
+    size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos) {
+        fail("key event \"" + text + "\" is not TIME:KEY:down|up");
+    }
+    KeyEvent event{};
+    std::string time = text.substr(0, first);
+    std::string key = text.substr(first + 1, second - first - 1);
+    std::string action = text.substr(second + 1);
+    if (!parse_seconds(time.c_str(), &event.time)) {
+        fail("key event \"" + text + "\": \"" + time + "\" is not a time in seconds");
+    }
+    if (!sim::key_by_name(key.c_str(), &event.key)) {
+        fail("key event \"" + text + "\": unknown key \"" + key +
+             "\" (w, a, s, d, up, down, left, right)");
+    }
+    if (action != "down" && action != "up") {
+        fail("key event \"" + text + "\": \"" + action + "\" is neither down nor up");
+    }
+    event.down = action == "down";
+    return event;
+}
+
+std::vector<KeyEvent> parse_keys(const std::string& text) {
+    std::vector<KeyEvent> events;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        events.push_back(parse_key_event(text.substr(start, comma - start)));
+        start = comma + 1;
+    }
+    // Events at the same time keep their order on the command line.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+    return events;
+}
+
+bool takes_value(const std::string& flag) {
+    static const char* const FLAGS[] = {"--date", "--at",    "--out-dir",
+                                        "--keys", "--scale", "--dump-tables"};
+    for (const char* known : FLAGS) {
+        if (flag == known) return true;
+    }
+    return false;
+}
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") {
+            fputs(USAGE, stdout);
+            exit(0);
+        }
+        if (flag == "--qemu-levels") {
+            options.qemu_levels = true;
+            continue;
+        }
+        if (!takes_value(flag)) fail("unknown argument \"" + flag + "\"");
+        if (i + 1 >= argc) fail(flag + " needs a value");
+        const char* value = argv[++i];
+        if (flag == "--date") {
+            options.date = parse_date(value);
+        } else if (flag == "--at") {
+            double seconds = 0;
+            if (!parse_seconds(value, &seconds)) {
+                fail(std::string("--at wants a time in seconds, not \"") + value + "\"");
+            }
+            options.at.push_back(seconds);
+        } else if (flag == "--out-dir") {
+            options.out_dir = value;
+        } else if (flag == "--keys") {
+            options.keys = parse_keys(value);
+        } else if (flag == "--scale") {
+            char* end = nullptr;
+            long scale = strtol(value, &end, 10);
+            if (end == value || *end != '\0' || scale < 1 || scale > MAX_SCALE) {
+                fail(std::string("--scale wants a whole number 1..16, not \"") + value + "\"");
+            }
+            options.scale = int(scale);
+        } else if (flag == "--dump-tables") {
+            options.dump_tables = value;
+        }
+    }
+    if (options.at.empty() && options.dump_tables.empty()) {
+        fail("nothing to do: give --at or --dump-tables");
+    }
+    if (!options.at.empty() && options.out_dir.empty()) fail("--at needs --out-dir");
+    return options;
+}
+
+std::vector<uint8_t> enlarge(const std::vector<uint8_t>& rgb, int scale) {
+    int width = sim::DISPLAY_WIDTH * scale;
+    std::vector<uint8_t> big(size_t(width) * sim::DISPLAY_HEIGHT * scale * 3);
+    for (int y = 0; y < sim::DISPLAY_HEIGHT * scale; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* from = &rgb[(size_t(y / scale) * sim::DISPLAY_WIDTH + x / scale) * 3];
+            memcpy(&big[(size_t(y) * width + x) * 3], from, 3);
+        }
+    }
+    return big;
+}
+
+void write_shot(const Shot& shot, const Options& options) {
+    static bool checked_mode = false;
+    if (!checked_mode) {
+        checked_mode = true;
+        std::string mismatch = sim::mode_13h_mismatch();
+        if (!mismatch.empty()) {
+            fprintf(stderr, "frameshot: warning: the display is not in mode 13h: %s\n",
+                    mismatch.c_str());
+        }
+    }
+    std::vector<uint8_t> rgb = sim::screen_rgb(options.qemu_levels ? sim::Widening::QEMU
+                                                                   : sim::Widening::REPEAT_TOP_BITS);
+    if (options.scale > 1) rgb = enlarge(rgb, options.scale);
+    std::string error = write_png_rgb(shot.path, rgb.data(), sim::DISPLAY_WIDTH * options.scale,
+                                      sim::DISPLAY_HEIGHT * options.scale);
+    if (!error.empty()) {
+        fprintf(stderr, "frameshot: %s\n", error.c_str());
+        exit(1);
+    }
+    printf("%s\n", shot.path.c_str());
+}
+
+uint32_t float_bits(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+void write_float_line(FILE* file, const char* name, const float* values, int count) {
+    fputs(name, file);
+    for (int i = 0; i < count; ++i) fprintf(file, " %08x", float_bits(values[i]));
+    fputc('\n', file);
+}
+
+// The tables as the image holds them in memory: floats by their bit
+// patterns, so that a comparison is exact.
+void write_tables(const std::string& path, uint32_t state_after_start_up) {
+    FILE* file = fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        fprintf(stderr, "frameshot: %s: %s\n", path.c_str(), strerror(errno));
+        exit(1);
+    }
+    write_float_line(file, "sin_table", sin_table, SIN_TABLE_SIZE);
+    fputs("colour_ring", file);
+    for (uint8_t colour : colour_ring) fprintf(file, " %02x", colour);
+    fputc('\n', file);
+    write_float_line(file, "random_points", random_points, 8);
+    fprintf(file, "random_state %08x\n", state_after_start_up);
+    fprintf(file, "random_state_after_first_frame %08x\n", random_state);
+    if (fclose(file) != 0) {
+        fprintf(stderr, "frameshot: %s: %s\n", path.c_str(), strerror(errno));
+        exit(1);
+    }
+    printf("%s\n", path.c_str());
+}
+
+std::vector<Shot> plan_shots(const Options& options) {
+    std::vector<Shot> shots;
+    for (double time : options.at) {
+        char name[64];
+        snprintf(name, sizeof name, "frame_%.2f.png", time);
+        shots.push_back({time, (std::filesystem::path(options.out_dir) / name).string(), false});
+    }
+    return shots;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parse_options(argc, argv);
+    std::vector<Shot> shots = plan_shots(options);
+    if (!options.out_dir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.out_dir, error);
+        if (error) fail("--out-dir " + options.out_dir + ": " + error.message());
+    }
+
+    sim::power_on();
+    const DateTime& d = options.date;
+    sim::set_cmos_date_time(d.year, d.month, d.day, d.hour, d.minute, d.second);
+    sim::start_programme();
+    uint32_t state_after_start_up = random_state;
+
+    size_t next_key = 0;
+    size_t shots_left = shots.size();
+    bool tables_left = !options.dump_tables.empty();
+    while (shots_left > 0 || tables_left) {
+        // The frame's own time: draw_frame reads the same clock once.
+        double t = clock_seconds;
+        while (next_key < options.keys.size() && t >= options.keys[next_key].time) {
+            const KeyEvent& event = options.keys[next_key++];
+            if (event.down) {
+                sim::press_key(event.key);
+            } else {
+                sim::release_key(event.key);
+            }
+        }
+        sim::run_frame();
+        if (tables_left) {
+            write_tables(options.dump_tables, state_after_start_up);
+            tables_left = false;
+        }
+        for (Shot& shot : shots) {
+            if (!shot.taken && t >= shot.time) {
+                write_shot(shot, options);
+                shot.taken = true;
+                --shots_left;
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include "host/sim/keyboard.h"
+
+#include <string.h>
+
+#include "host/sim/cpu.h"
+#include "hw/keyboard.h"
+
+namespace sim {
+
+KeyboardState keyboard;
+
+namespace {
+constexpr uint16_t KEYBOARD_DATA = 0x60;
+constexpr uint16_t KEYBOARD_STATUS = 0x64;
+constexpr uint8_t STATUS_OUTPUT_FULL = 0x01;  // a byte waits at 0x60
+constexpr uint8_t STATUS_SELF_TEST_PASSED = 0x04;  // the system flag, set after POST
+constexpr uint8_t EXTENDED_PREFIX = 0xE0;     // precedes the grey arrow keys' codes
+constexpr uint8_t BREAK_BIT = 0x80;           // set in the code sent on release
+
+struct KeyCode {
+    Key key;
+    const char* name;
+    bool extended;
+    uint8_t make;  // scan code set 1
+};
+
+constexpr KeyCode KEY_CODES[] = {
+    {Key::W, "w", false, 0x11},     {Key::A, "a", false, 0x1E},
+    {Key::S, "s", false, 0x1F},     {Key::D, "d", false, 0x20},
+    {Key::UP, "up", true, 0x48},    {Key::DOWN, "down", true, 0x50},
+    {Key::LEFT, "left", true, 0x4B}, {Key::RIGHT, "right", true, 0x4D},
+};
+
+const KeyCode& code_of(Key key) {
+    for (const KeyCode& code : KEY_CODES) {
+        if (code.key == key) return code;
+    }
+    return KEY_CODES[0];
+}
+
+void send_key(Key key, uint8_t break_bit) {
+    const KeyCode& code = code_of(key);
+    if (code.extended) press_scan_code(EXTENDED_PREFIX);
+    press_scan_code(uint8_t(code.make | break_bit));
+}
+}  // namespace
+
+void reset_keyboard() { keyboard = KeyboardState{}; }
+
+void press_scan_code(uint8_t byte) {
+    keyboard.data = byte;
+    keyboard.output_full = true;
+    ++keyboard.bytes_delivered;
+    run_interrupt_handler(keyboard_irq);
+}
+
+void press_key(Key key) { send_key(key, 0); }
+
+void release_key(Key key) { send_key(key, BREAK_BIT); }
+
+bool key_by_name(const char* name, Key* key) {
+    for (const KeyCode& code : KEY_CODES) {
+        if (strcmp(code.name, name) == 0) {
+            *key = code.key;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool keyboard_port_write(uint16_t port, uint8_t) {
+    // Commands to the keyboard or its controller are accepted and ignored.
+    return port == KEYBOARD_DATA || port == KEYBOARD_STATUS;
+}
+
+bool keyboard_port_read(uint16_t port, uint8_t* value) {
+    if (port == KEYBOARD_DATA) {
+        keyboard.output_full = false;
+        *value = keyboard.data;
+        return true;
+    }
+    if (port == KEYBOARD_STATUS) {
+        *value = uint8_t(STATUS_SELF_TEST_PASSED | (keyboard.output_full ? STATUS_OUTPUT_FULL : 0));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace sim

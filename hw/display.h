@@ -1,0 +1,24 @@
+// Mode 13h (320x200, 256 colours, chained) and the DAC palettes.
+#pragma once
+#include <stdint.h>
+
+constexpr int PALETTE_BYTES = 768;  // 256 entries of red, green, blue (6-bit levels)
+
+constexpr int32_t PALETTE_NONE = -1;   // none loaded yet
+constexpr int32_t PALETTE_SCENE0 = 0;  // scene 0's computed palette
+constexpr int32_t PALETTE_SCENE1 = 1;  // scene 1's computed palette
+constexpr int32_t PALETTE_RGB332 = 2;  // red 3 bits, green 3 bits, blue 2 bits
+constexpr int32_t PALETTE_GREY = 3;    // 64 grey levels, four entries each
+
+extern int32_t palette_id;
+
+extern const uint8_t vga_misc_output[1];
+extern const uint8_t vga_sequencer_regs[5];
+extern uint8_t vga_crtc_regs[25];
+extern const uint8_t vga_graphics_regs[9];
+extern const uint8_t vga_attribute_regs[21];
+
+void set_video_mode();
+void load_palette(const uint8_t* palette);
+void load_rgb332_palette();
+void load_grey_palette();

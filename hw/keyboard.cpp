@@ -1,0 +1,47 @@
+#include "hw/keyboard.h"
+
+#include "hw/ports.h"
+
+volatile int32_t key_w;
+volatile int32_t key_a;
+volatile int32_t key_s;
+volatile int32_t key_d;
+volatile int32_t key_up;
+volatile int32_t key_down;
+volatile int32_t key_left;
+volatile int32_t key_right;
+
+namespace {
+constexpr uint32_t KEYBOARD_DATA = 0x60;  // 8042 output buffer
+constexpr uint32_t BREAK_BIT = 0x80;      // set in the code sent on release
+constexpr uint32_t CODE_MASK = 0x7F;
+
+// Scan code set 1 make codes. The 0xE0 prefix before the arrow keys masks
+// to 0x60, which matches nothing, so the arrows and the keypad's 8, 4, 6, 2
+// arrive as the same codes.
+constexpr uint32_t SCAN_W = 0x11;
+constexpr uint32_t SCAN_A = 0x1E;
+constexpr uint32_t SCAN_S = 0x1F;
+constexpr uint32_t SCAN_D = 0x20;
+constexpr uint32_t SCAN_UP = 0x48;
+constexpr uint32_t SCAN_LEFT = 0x4B;
+constexpr uint32_t SCAN_RIGHT = 0x4D;
+constexpr uint32_t SCAN_DOWN = 0x50;
+}  // namespace
+
+void keyboard_irq() {
+    // The interrupt itself says a byte is waiting; the status port is not read.
+    uint32_t byte = inb(KEYBOARD_DATA);
+    int32_t held = (byte & BREAK_BIT) == 0 ? 1 : 0;
+    switch (byte & CODE_MASK) {
+        case SCAN_W: key_w = held; break;
+        case SCAN_A: key_a = held; break;
+        case SCAN_S: key_s = held; break;
+        case SCAN_D: key_d = held; break;
+        case SCAN_UP: key_up = held; break;
+        case SCAN_LEFT: key_left = held; break;
+        case SCAN_RIGHT: key_right = held; break;
+        case SCAN_DOWN: key_down = held; break;
+        default: break;
+    }
+}

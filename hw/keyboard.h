@@ -1,0 +1,17 @@
+// Held-key flags for the eight keys the interactive scenes read.
+#pragma once
+#include <stdint.h>
+
+// 1 while the key is held, 0 otherwise. Written only by keyboard_irq; read
+// from memory on every look, since the handler may change them at any time.
+extern volatile int32_t key_w;
+extern volatile int32_t key_a;
+extern volatile int32_t key_s;
+extern volatile int32_t key_d;
+extern volatile int32_t key_up;
+extern volatile int32_t key_down;
+extern volatile int32_t key_left;
+extern volatile int32_t key_right;
+
+// Runs on every IRQ 1: reads one scan code (set 1) and updates the flags.
+void keyboard_irq();

@@ -1,0 +1,48 @@
+#include "math/sine.h"
+
+#include <stdint.h>
+
+float sin_table[SIN_TABLE_SIZE];
+
+namespace {
+constexpr long double STEP = 0.0030679615757712823L;  // pi / 1024
+constexpr double STEPS_PER_RADIAN = 325.94932345220167;  // 1024 / pi
+constexpr double QUARTER_TURN = 1.5707963267948966;
+constexpr long double LAST_TERM_LIMIT = 0.000001L;
+constexpr int LAST_DENOMINATOR_FACTOR = 200;
+}  // namespace
+
+void build_sin_table() {
+    // Taylor series in extended precision, stopping once the term just added
+    // is at most 1e-6: the cut-off leaves errors of about 1e-8 near pi.
+    for (int i = 0; i < SIN_TABLE_SIZE; ++i) {
+        long double x = i * STEP;
+        long double x2 = x * x;
+        long double sum = x;
+        long double numerator = x;
+        long double denominator = 1;
+        long double last = 1;
+        for (int j = 2;;) {
+            if ((last < 0 ? -last : last) <= LAST_TERM_LIMIT) break;
+            if (j == LAST_DENOMINATOR_FACTOR) break;
+            denominator = denominator * (j * (j + 1));
+            j += 2;
+            numerator = -numerator * x2;
+            last = numerator / denominator;
+            sum = sum + last;
+        }
+        sin_table[i] = float(sum);
+    }
+}
+
+float fast_sin(float x) {
+    // Cut toward zero to a whole step; the low 11 bits of the two's
+    // complement step number pick the half turn and the entry.
+    uint32_t n = uint32_t(int32_t(double(x) * STEPS_PER_RADIAN));
+    float value = sin_table[n & 1023];
+    return (n & 1024) != 0 ? -value : value;
+}
+
+float fast_cos(float x) {
+    return fast_sin(float(double(x) + QUARTER_TURN));
+}

@@ -1,0 +1,165 @@
+"""Boots build/demo.img in QEMU and talks to it over QMP.
+
+Standard library only. The guest is a bare PC: its state is read from
+physical memory (addresses of the program's globals come from demo.elf),
+its picture from QMP screendump, and keys go in as QMP input events.
+"""
+import json
+import os
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+
+
+def symbol_addresses(elf, nm="nm"):
+    """Maps every global of demo.elf to its address."""
+    out = subprocess.run([nm, "--defined-only", elf], check=True, capture_output=True, text=True).stdout
+    table = {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3:
+            table[parts[2]] = int(parts[0], 16)
+    return table
+
+
+class QemuError(Exception):
+    pass
+
+
+class Machine:
+    """One QEMU process with a QMP socket."""
+
+    def __init__(self, image, memory_mib=32, rtc="2026-12-20T12:34:56", icount=None,
+                 qemu="qemu-system-i386", accel="tcg", extra=()):
+        self.workdir = tempfile.mkdtemp(prefix="demo-e2e-")
+        self.qmp_path = os.path.join(self.workdir, "qmp.sock")
+        self.events = []
+        args = [qemu, "-accel", accel, "-no-reboot", "-display", "none",
+                "-m", str(memory_mib),
+                "-drive", "format=raw,file=%s,if=ide,snapshot=on" % image,
+                "-rtc", "base=%s,clock=vm" % rtc,
+                "-qmp", "unix:%s,server=on,wait=off" % self.qmp_path,
+                "-serial", "none", "-parallel", "none", "-net", "none"]
+        if icount is not None:
+            # Virtual time runs from the instruction count, not the host
+            # clock: the run is repeatable and its clock may pass real time.
+            args += ["-icount", "shift=%d,sleep=off" % icount]
+        args += list(extra)
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+        self._connect()
+
+    def _connect(self):
+        deadline = time.monotonic() + 20
+        while True:
+            if self.process.poll() is not None:
+                raise QemuError("QEMU exited at start: " + self.process.stderr.read().decode())
+            try:
+                self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                self.sock.connect(self.qmp_path)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise QemuError("no QMP socket")
+                time.sleep(0.05)
+        self.reader = self.sock.makefile("r")
+        json.loads(self.reader.readline())  # greeting
+        self.command("qmp_capabilities")
+
+    def command(self, name, **arguments):
+        message = {"execute": name}
+        if arguments:
+            message["arguments"] = arguments
+        self.sock.sendall((json.dumps(message) + "\n").encode())
+        while True:
+            line = self.reader.readline()
+            if not line:
+                raise QemuError("QEMU closed the QMP connection (exited?)")
+            reply = json.loads(line)
+            if "event" in reply:
+                self.events.append(reply)
+                continue
+            if "error" in reply:
+                raise QemuError("%s: %s" % (name, reply["error"]))
+            return reply["return"]
+
+    def hmp(self, text):
+        return self.command("human-monitor-command", **{"command-line": text})
+
+    def status(self):
+        return self.command("query-status")["status"]
+
+    def stop(self):
+        self.command("stop")
+
+    def cont(self):
+        self.command("cont")
+
+    def read(self, address, length):
+        path = os.path.join(self.workdir, "memory.bin")
+        self.command("pmemsave", val=address, size=length, filename=path)
+        with open(path, "rb") as f:
+            data = f.read()
+        if len(data) != length:
+            raise QemuError("short memory read")
+        return data
+
+    def read_i32(self, address):
+        return struct.unpack("<i", self.read(address, 4))[0]
+
+    def read_f32(self, address):
+        return struct.unpack("<f", self.read(address, 4))[0]
+
+    def screendump(self):
+        """Returns (width, height, rgb bytes) of what the display shows."""
+        path = os.path.join(self.workdir, "screen.ppm")
+        self.command("screendump", filename=path)
+        with open(path, "rb") as f:
+            data = f.read()
+        return parse_ppm(data)
+
+    def key(self, qcode, down):
+        self.command("input-send-event", events=[
+            {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": qcode}}}])
+
+    def bad_events(self):
+        """Resets and shutdowns seen so far: either means the guest died."""
+        self.command("query-status")  # collects pending events
+        return [e for e in self.events if e["event"] in ("SHUTDOWN", "RESET", "GUEST_PANICKED")]
+
+    def close(self):
+        try:
+            self.command("quit")
+        except (QemuError, OSError):
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        for stream in (self.process.stdout, self.process.stderr):
+            stream.close()
+        self.sock.close()
+
+
+def parse_ppm(data):
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            while data[pos:pos + 1] not in (b"\n", b""):
+                pos += 1
+            continue
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    if fields[0] != b"P6":
+        raise QemuError("screendump is not a P6 PPM")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:pos + 1 + width * height * 3]

@@ -1,0 +1,285 @@
+"""End-to-end tests of build/demo.img on an emulated PC (QEMU, pure emulation).
+
+    python3 tests/e2e/test_boot.py --build-dir build [unittest options]
+"""
+import argparse
+import collections
+import os
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qemu_machine import Machine, symbol_addresses  # noqa: E402
+
+BUILD = "build"
+RTC = "2026-12-20T12:34:56"
+VIDEO = 0xA0000
+FRAME_BYTES = 64000
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out after %d s waiting for %s" % (timeout, what))
+
+
+def float32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def host_tables(date):
+    """The start-up tables the hosted build computes for one CMOS date."""
+    out = subprocess.run([os.path.join(BUILD, "frameshot"), "--date", date, "--dump-tables", "-"],
+                         check=True, capture_output=True, text=True).stdout
+    tables = {}
+    for line in out.splitlines():
+        name, *values = line.split()
+        tables[name] = [int(v, 16) for v in values]
+    return tables
+
+
+def candidate_dates(base, seconds):
+    """The CMOS clock has run on through the firmware's boot by the time the
+    program reads it: the dates a few seconds after the base."""
+    day, clock = base.split("T")
+    h, m, s = (int(x) for x in clock.split(":"))
+    start = h * 3600 + m * 60 + s
+    return ["%sT%02d:%02d:%02d" % (day, (t // 3600) % 24, (t // 60) % 60, t % 60)
+            for t in range(start, start + seconds)]
+
+
+class Guest:
+    """Reads the program's globals by name."""
+
+    def __init__(self, machine, symbols):
+        self.machine = machine
+        self.symbols = symbols
+
+    def i32(self, name):
+        return self.machine.read_i32(self.symbols[name])
+
+    def f32(self, name):
+        return self.machine.read_f32(self.symbols[name])
+
+    def bytes(self, name, length):
+        return self.machine.read(self.symbols[name], length)
+
+    def words(self, name, count):
+        return list(struct.unpack("<%dI" % count, self.bytes(name, 4 * count)))
+
+
+class BootedImage(unittest.TestCase):
+    """One boot in real time: the machine layer as the hardware sees it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
+        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC)
+        cls.guest = Guest(cls.machine, cls.symbols)
+        wait_for(lambda: cls.guest.i32("scene_frame") > 0, 120, "the first frame")
+        print("\nboot to first frame (pure emulation): %.2f s wall clock"
+              % (time.monotonic() - cls.machine.started), file=sys.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.machine.close()
+
+    def tearDown(self):
+        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
+        self.assertEqual(self.machine.status(), "running")
+
+    def test_display_is_mode_13h_showing_video_memory(self):
+        self.machine.stop()
+        try:
+            width, height, rgb = self.machine.screendump()
+            video = self.machine.read(VIDEO, FRAME_BYTES)
+        finally:
+            self.machine.cont()
+        self.assertEqual((width, height), (640, 400), "320x200 shown with doubled pixels")
+        # Every byte of video memory shows as one colour through the DAC,
+        # each as a 2x2 block of the screendump.
+        colour_of = {}
+        for y in range(200):
+            for x in range(320):
+                index = video[y * 320 + x]
+                block = {rgb[((2 * y + dy) * 640 + 2 * x + dx) * 3:][:3] for dy in (0, 1) for dx in (0, 1)}
+                self.assertEqual(len(block), 1, "pixel %d,%d is not a doubled pixel" % (x, y))
+                colour = block.pop()
+                self.assertEqual(colour_of.setdefault(index, colour), colour,
+                                 "index %d shows in two colours" % index)
+
+    def test_timer_ticks_sixty_times_a_second(self):
+        first, started = self.guest.i32("tick_count"), time.monotonic()
+        time.sleep(3)
+        last, ended = self.guest.i32("tick_count"), time.monotonic()
+        rate = (last - first) / (ended - started)
+        print("\ntick rate: %.1f per second" % rate, file=sys.stderr)
+        self.assertGreater(rate, 50)
+        self.assertLess(rate, 70)
+
+    def test_clocks_follow_the_tick_count(self):
+        self.machine.stop()
+        try:
+            ticks = self.guest.i32("tick_count")
+            seconds = self.guest.f32("clock_seconds")
+            ms = self.guest.i32("clock_ms")
+        finally:
+            self.machine.cont()
+        self.assertGreater(ticks, 0)
+        self.assertEqual(ms, 16 * ticks)
+        expected = 0.0
+        for _ in range(ticks):
+            expected = float32(expected + 0.016666666666666666)
+        self.assertEqual(seconds, expected)
+
+    def test_start_up_tables_match_the_hosted_build(self):
+        # The colour ring and the random points are built while the timer
+        # already interrupts the x87 work: equal tables show the tick leaves
+        # the interrupted floating-point state alone.
+        sin_table = self.guest.words("sin_table", 1024)
+        colour_ring = list(self.guest.bytes("colour_ring", 48))
+        random_points = self.guest.words("random_points", 8)
+        self.assertEqual(colour_ring[:6], [120, 120, 148, 148, 180, 176])
+        self.assertEqual((colour_ring[12], colour_ring[24], colour_ring[36], colour_ring[47]),
+                         (228, 98, 22, 120))
+        matches = []
+        for date in candidate_dates(RTC, 30):
+            host = host_tables(date)
+            self.assertEqual(sin_table, host["sin_table"])
+            self.assertEqual(colour_ring, host["colour_ring"])
+            if random_points == host["random_points"]:
+                matches.append(date)
+        self.assertEqual(len(matches), 1, "random points match no (or several) CMOS dates")
+
+    def test_keys_set_and_clear_their_flags(self):
+        cases = [("w", "key_w"), ("a", "key_a"), ("s", "key_s"), ("d", "key_d"),
+                 ("up", "key_up"), ("down", "key_down"), ("left", "key_left"),
+                 ("right", "key_right"), ("kp_8", "key_up"), ("kp_4", "key_left")]
+        for qcode, flag in cases:
+            with self.subTest(key=qcode):
+                self.machine.key(qcode, True)
+                wait_for(lambda: self.guest.i32(flag) == 1, 5, "%s held" % flag)
+                self.machine.key(qcode, False)
+                wait_for(lambda: self.guest.i32(flag) == 0, 5, "%s released" % flag)
+        self.machine.key("w", True)
+        self.machine.key("up", True)
+        wait_for(lambda: self.guest.i32("key_w") == 1 and self.guest.i32("key_up") == 1, 5, "both held")
+        self.machine.key("w", False)
+        wait_for(lambda: self.guest.i32("key_w") == 0, 5, "w released")
+        self.assertEqual(self.guest.i32("key_up"), 1, "releasing W left Up held")
+        self.machine.key("up", False)
+        wait_for(lambda: self.guest.i32("key_up") == 0, 5, "up released")
+
+
+def glyph_mask(font, text, x0):
+    """The pixels of a text drawn at (x0, 0): {(x, y)}."""
+    pixels = set()
+    for k, code in enumerate(text):
+        for r in range(8):
+            row = font[code * 8 + r]
+            for j in range(8):
+                if row >> j & 1 and 0 <= x0 + 8 * k + j < 320:
+                    pixels.add((x0 + 8 * k + j, r))
+    return pixels
+
+
+class OverlayTimeline(unittest.TestCase):
+    """The overlay over the programme's three minutes. The run counts
+    instructions for its clock, so guest time can pass faster than real time."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
+        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
+        cls.guest = Guest(cls.machine, cls.symbols)
+        cls.font = cls.guest.bytes("font8x8", 2048)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.machine.close()
+
+    def run_to(self, seconds):
+        wait_for(lambda: self.guest.f32("clock_seconds") >= seconds, 600, "t = %s s" % seconds)
+        self.machine.stop()
+        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
+
+    def frame(self):
+        video = self.machine.read(VIDEO, FRAME_BYTES)
+        return [video[y * 320:(y + 1) * 320] for y in range(200)]
+
+    def check_band(self, rows):
+        band = collections.Counter(p for row in rows[192:200] for p in row).most_common(1)[0][0]
+        colours = {p for row in rows[192:200] for p in row}
+        self.assertLessEqual(colours, {band, 255 - band}, "band rows hold more than band and text")
+
+    def check_countdown(self, rows, t, caption):
+        top = [(x, y) for y in range(8) for x in range(320)]
+        white = {(x, y) for (x, y) in top if rows[y][x] == 255}
+        green = {(x, y) for (x, y) in top if rows[y][x] == 28}
+        self.assertEqual(white | green | {(x, y) for (x, y) in top if rows[y][x] == 0}, set(top))
+        # The caption is the same in every frame of its scenes.
+        self.assertEqual({p for p in white if 32 <= p[0] < 32 + 21 * 8}, glyph_mask(self.font, caption, 32))
+        # The number is the whole seconds left at the frame's time, which may
+        # lag the clock read here by a tick or two.
+        numbers = {"%03d" % (140 - int(t - 40) + lag) for lag in (0, 1)}
+        drawn = {p for p in white if p[0] < 32}
+        self.assertIn(drawn, [glyph_mask(self.font, n.encode(), 0) for n in numbers])
+        bar = max(x for (x, y) in green) + 1
+        self.assertLessEqual(bar, int((t - 40) / 140 * 320) + 1)
+        self.assertGreater(bar, int((t - 40 - 0.5) / 140 * 320) - 1)
+
+    def test_timeline(self):
+        checkpoints = [5.0, 45.0, 155.0, 181.0, 184.0]
+        expected_scene = {5.0: 0, 45.0: 2, 155.0: 6, 181.0: 7, 184.0: 8}
+        for t_check in checkpoints:
+            self.run_to(t_check)
+            try:
+                t = self.guest.f32("clock_seconds")
+                scene = self.guest.i32("scene_index")
+                rows = self.frame()
+                frames = self.guest.i32("scene_frame")
+            finally:
+                self.machine.cont()
+            with self.subTest(t=t_check):
+                self.assertEqual(scene, expected_scene[t_check])
+                if scene <= 6:
+                    self.check_band(rows)
+                if scene == 0:
+                    self.assertEqual({p for row in rows[:8] for p in row}, {0}, "no countdown before 40 s")
+                    colours = collections.Counter(p for row in rows[192:] for p in row)
+                    self.assertEqual(len(colours), 2, "the message is on the band")
+                if scene == 2:
+                    self.check_countdown(rows, t, b"seconds until impact")
+                if scene == 6:
+                    self.check_countdown(rows, t, b"seconds remaining...")
+                if scene >= 7:
+                    # Nothing draws an overlay any more: the picture stops changing.
+                    time.sleep(0.5)
+                    self.machine.stop()
+                    try:
+                        later = self.frame()
+                        later_frames = self.guest.i32("scene_frame")
+                    finally:
+                        self.machine.cont()
+                    self.assertGreater(later_frames, frames)
+                    self.assertEqual(later, rows)
+
+
+def main():
+    global BUILD
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default="build")
+    args, rest = parser.parse_known_args()
+    BUILD = args.build_dir
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,165 @@
+// The machine layer as the simulated chips see it.
+#include <gtest/gtest.h>
+
+#include "host/sim/harness.h"
+#include "hw/cpu.h"
+#include "hw/display.h"
+#include "hw/interrupts.h"
+#include "hw/keyboard.h"
+#include "hw/random.h"
+
+namespace {
+
+TEST(SetupInterrupts, RemapsTheControllersInOrder) {
+    sim::power_on();
+    setup_interrupts();
+    std::vector<std::pair<int, int>> pic_writes;
+    for (const sim::PortWrite& w : sim::port_writes()) {
+        if (w.port == 0x20 || w.port == 0x21 || w.port == 0xA0 || w.port == 0xA1) pic_writes.push_back({w.port, w.value});
+    }
+    const std::vector<std::pair<int, int>> expected = {
+        {0x20, 0x11}, {0xA0, 0x11}, {0x21, 0x20}, {0xA1, 0x28}, {0x21, 0x04},
+        {0xA1, 0x02}, {0x21, 0x01}, {0xA1, 0x01}, {0x21, 0x00}, {0xA1, 0x00},
+    };
+    EXPECT_EQ(pic_writes, expected);
+    EXPECT_EQ(sim::master_pic.vector_base, 32);
+    EXPECT_EQ(sim::slave_pic.vector_base, 40);
+    EXPECT_EQ(sim::master_pic.mask, 0);
+    EXPECT_EQ(sim::slave_pic.mask, 0);
+}
+
+TEST(SetupInterrupts, TimerRunsAtSixtyHertzAndInterruptsEndEnabled) {
+    sim::power_on();
+    setup_interrupts();
+    EXPECT_EQ(sim::values_written_to(0x43), std::vector<uint8_t>{0x34});
+    EXPECT_EQ(sim::values_written_to(0x40), (std::vector<uint8_t>{0xAE, 0x4D}));
+    EXPECT_EQ(sim::pit[0].mode, 2);
+    EXPECT_EQ(sim::pit[0].reload, 19886);
+    EXPECT_TRUE(sim::cpu.interrupts_enabled);
+    EXPECT_EQ(sim::cpu.idt_loads, 1);
+    EXPECT_EQ(sim::interrupt_route_problem(0), "");
+    EXPECT_EQ(sim::interrupt_route_problem(1), "");
+}
+
+TEST(SetupInterrupts, OnlyVectors32To47ArePresent) {
+    sim::power_on();
+    setup_interrupts();
+    EXPECT_EQ(idt_descriptor.limit, 2047);
+    EXPECT_EQ(sim::cpu.idtr.limit, 2047);
+    EXPECT_EQ(sim::cpu.idtr.base, uint32_t(reinterpret_cast<uintptr_t>(idt)));
+    for (int v = 0; v < IDT_GATES; ++v) {
+        const IdtGate& g = idt[v];
+        uint32_t address = uint32_t(g.offset_high) << 16 | g.offset_low;
+        if (v < 32 || v > 47) {
+            EXPECT_EQ(address | g.selector | g.zero | g.type_attributes, 0u) << "vector " << v;
+            continue;
+        }
+        void (*handler)() = v == 32 ? irq0_entry : v == 33 ? irq1_entry : irq_ignore_entry;
+        EXPECT_EQ(address, sim::gate_address(handler)) << "vector " << v;
+        EXPECT_EQ(g.selector, 0x08);
+        EXPECT_EQ(g.zero, 0);
+        EXPECT_EQ(g.type_attributes, 0x8E);
+    }
+}
+
+TEST(Display, SetVideoModeLeavesTheVgaInMode13h) {
+    sim::power_on();  // the VGA as the firmware leaves text mode, CRTC locked
+    set_video_mode();
+    EXPECT_EQ(sim::mode_13h_mismatch(), "");
+    EXPECT_EQ(vga_crtc_regs[3] & 0x80, 0x80);
+    EXPECT_EQ(vga_crtc_regs[17] & 0x80, 0);
+    EXPECT_EQ(sim::vga.attribute_index & 0x20, 0x20) << "display handed back the palette";
+}
+
+TEST(Display, PaletteLoadersFillTheDac) {
+    struct Case {
+        int entry;
+        uint8_t red, green, blue;
+    };
+    const Case rgb332[] = {
+        {0x00, 0, 0, 0}, {0xE0, 56, 0, 0}, {0x1C, 0, 56, 0}, {0x03, 0, 0, 48},
+        {0xFB, 56, 48, 48}, {0xFF, 63, 63, 63}, {0x6D, 24, 24, 16},
+    };
+    const Case grey[] = {
+        {0, 0, 0, 0}, {3, 0, 0, 0}, {4, 1, 1, 1}, {128, 32, 32, 32}, {255, 63, 63, 63},
+    };
+    sim::power_on();
+    load_rgb332_palette();
+    for (const Case& c : rgb332) {
+        EXPECT_EQ(sim::vga.dac[c.entry][0], c.red) << "entry " << c.entry;
+        EXPECT_EQ(sim::vga.dac[c.entry][1], c.green) << "entry " << c.entry;
+        EXPECT_EQ(sim::vga.dac[c.entry][2], c.blue) << "entry " << c.entry;
+    }
+    EXPECT_EQ(sim::values_written_to(0x3C9).size(), 768u);
+    load_grey_palette();
+    for (const Case& c : grey) {
+        EXPECT_EQ(sim::vga.dac[c.entry][0], c.red) << "entry " << c.entry;
+        EXPECT_EQ(sim::vga.dac[c.entry][1], c.green) << "entry " << c.entry;
+        EXPECT_EQ(sim::vga.dac[c.entry][2], c.blue) << "entry " << c.entry;
+    }
+    EXPECT_EQ(palette_id, PALETTE_NONE) << "the loaders leave palette_id to the scene";
+}
+
+struct KeyFlags {
+    int w, a, s, d, up, down, left, right;
+    bool operator==(const KeyFlags& o) const {
+        return w == o.w && a == o.a && s == o.s && d == o.d && up == o.up && down == o.down &&
+               left == o.left && right == o.right;
+    }
+};
+
+KeyFlags flags() { return {key_w, key_a, key_s, key_d, key_up, key_down, key_left, key_right}; }
+
+TEST(Keyboard, ScanCodeSequencesSetAndClearTheFlags) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        KeyFlags expected;
+    };
+    const Case cases[] = {
+        {"W pressed", {0x11}, {1, 0, 0, 0, 0, 0, 0, 0}},
+        {"W released without a press", {0x91}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"arrows behind the E0 prefix", {0xE0, 0x48, 0xE0, 0x4B}, {0, 0, 0, 0, 1, 0, 1, 0}},
+        {"keypad 8 4 6 2 act as arrows", {0x48, 0x4B, 0x4D, 0x50}, {0, 0, 0, 0, 1, 1, 1, 1}},
+        {"extra shift codes around arrows", {0xE0, 0x2A, 0xE0, 0x4D, 0xE0, 0xAA}, {0, 0, 0, 0, 0, 0, 0, 1}},
+        {"two held, one released", {0x1E, 0x20, 0x9E}, {0, 0, 0, 1, 0, 0, 0, 0}},
+        {"typematic repeats", {0x1F, 0x1F, 0x1F}, {0, 0, 1, 0, 0, 0, 0, 0}},
+        {"all eight then all released",
+         {0x11, 0x1E, 0x1F, 0x20, 0x48, 0x50, 0x4B, 0x4D, 0x91, 0x9E, 0x9F, 0xA0, 0xC8, 0xD0, 0xCB, 0xCD},
+         {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"other keys change nothing", {0x10, 0x12, 0x39, 0x01, 0x60, 0xE0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    sim::power_on();
+    for (const Case& c : cases) {
+        for (volatile int32_t* f : {&key_w, &key_a, &key_s, &key_d, &key_up, &key_down, &key_left, &key_right}) *f = 0;
+        for (uint8_t b : c.bytes) sim::press_scan_code(b);
+        EXPECT_TRUE(flags() == c.expected) << c.what;
+    }
+}
+
+TEST(SeedRandom, MixesTheSevenClockRegisters) {
+    sim::power_on();
+    for (uint8_t& r : sim::cmos.registers) r = 0;
+    seed_random();
+    EXPECT_EQ(random_state, 0x9BDFE7DFu);
+
+    // Every register read counts: change any one and the seed changes.
+    const int registers[] = {0, 2, 4, 6, 7, 8, 9};
+    for (int r : registers) {
+        sim::cmos.registers[r] = 0x01;
+        seed_random();
+        EXPECT_NE(random_state, 0x9BDFE7DFu) << "register " << r;
+        sim::cmos.registers[r] = 0;
+    }
+    seed_random();
+    EXPECT_EQ(random_state, 0x9BDFE7DFu);
+    EXPECT_TRUE(sim::cmos.nmi_disabled) << "non-maskable interrupts stay off";
+}
+
+TEST(SeedRandom, ReadsTheRegistersInOrderWithNmiOff) {
+    sim::power_on();
+    seed_random();
+    EXPECT_EQ(sim::values_written_to(0x70), (std::vector<uint8_t>{0x80, 0x82, 0x84, 0x86, 0x87, 0x88, 0x89}));
+}
+
+}  // namespace

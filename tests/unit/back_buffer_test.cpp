@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gfx/back_buffer.h"
+
+namespace {
+
+// Fills the frame with a pattern in which every pixel differs from its
+// neighbours, so that a misplaced copy shows.
+void fill_pattern() {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) back_buffer[y * SCREEN_WIDTH + x] = uint8_t(x * 7 + y * 13);
+    }
+}
+
+uint8_t pattern(int x, int y) { return uint8_t(x * 7 + y * 13); }
+
+TEST(Blend, ChannelMixRoundsDown) {
+    EXPECT_EQ(blend_rgb332(0x00, 0xFF, 0.5f), 0x6D);
+    EXPECT_EQ(blend_rgb332(0xFF, 0x00, 0.5f), 0x6D);
+    // Above 1 a channel wraps in its own bits instead of saturating.
+    EXPECT_EQ(blend_rgb332(0x00, 0x20, 9.0f), uint8_t((9 & 7) << 5));
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            ASSERT_EQ(blend_rgb332(uint8_t(a), uint8_t(b), 0.0f), a);
+            ASSERT_EQ(blend_rgb332(uint8_t(a), uint8_t(b), 1.0f), b);
+        }
+    }
+}
+
+TEST(Pixels, BlendedWritesMixIntoTheFrame) {
+    back_buffer[5 * 320 + 7] = 0x00;
+    set_blend(1, 0.5f);
+    put_pixel(7, 5, 0xFF);
+    set_blend(0, 0.0f);
+    EXPECT_EQ(back_buffer[5 * 320 + 7], 0x6D);
+    put_pixel(7, 5, 0x1FF);  // only the low byte counts
+    EXPECT_EQ(back_buffer[5 * 320 + 7], 0xFF);
+}
+
+TEST(Pixels, ClippedWritesSkipOffScreenCoordinates) {
+    std::memset(back_buffer, 0, sizeof back_buffer);
+    const int off_screen[][2] = {{-1, 5}, {320, 0}, {0, 200}, {5, -1}};
+    for (const auto& p : off_screen) put_pixel_clipped(p[0], p[1], 9);
+    for (int i = 0; i < SCREEN_PIXELS; ++i) ASSERT_EQ(back_buffer[i], 0) << "index " << i;
+    put_pixel_clipped(319, 199, 9);
+    EXPECT_EQ(back_buffer[63999], 9);
+}
+
+TEST(Pixels, ReadsClampToTheNearestEdge) {
+    fill_pattern();
+    EXPECT_EQ(get_pixel(-5, 250), pattern(0, 199));
+    EXPECT_EQ(get_pixel(400, -1), pattern(319, 0));
+    EXPECT_EQ(get_pixel(12, 34), pattern(12, 34));
+}
+
+TEST(CopyRect, OverlappingBlocksCopyInEveryDirection) {
+    const int shifts[][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {3, -2}, {-4, 5}};
+    for (const auto& s : shifts) {
+        fill_pattern();
+        copy_rect(100 + s[0], 50 + s[1], 100, 50, 40, 30);
+        for (int j = 0; j < 30; ++j) {
+            for (int i = 0; i < 40; ++i) {
+                ASSERT_EQ(back_buffer[(50 + s[1] + j) * 320 + 100 + s[0] + i], pattern(100 + i, 50 + j))
+                    << "shift " << s[0] << "," << s[1] << " at " << i << "," << j;
+            }
+        }
+    }
+}
+
+TEST(CopyRect, SourceBeyondTheEdgeRepeatsTheEdgePixel) {
+    fill_pattern();
+    copy_rect(300, 180, 319, 199, 10, 10);
+    for (int y = 180; y < 190; ++y) {
+        for (int x = 300; x < 310; ++x) ASSERT_EQ(back_buffer[y * 320 + x], pattern(319, 199));
+    }
+}
+
+TEST(CopyRect, RejectedCallsChangeNothing) {
+    struct Case {
+        int dst_x, dst_y, src_x, src_y, width, height;
+    };
+    const Case cases[] = {
+        {10, 10, -1, 0, 5, 5},   // only the source corner is tested, and it is off
+        {10, 10, 0, 200, 5, 5},
+        {10, 10, 320, 0, 5, 5},
+        {20, 20, 20, 20, 5, 5},  // onto itself
+        {10, 10, 0, 0, 0, 5},
+        {10, 10, 0, 0, 5, -3},
+    };
+    for (const Case& c : cases) {
+        fill_pattern();
+        copy_rect(c.dst_x, c.dst_y, c.src_x, c.src_y, c.width, c.height);
+        for (int i = 0; i < SCREEN_PIXELS; ++i) ASSERT_EQ(back_buffer[i], pattern(i % 320, i / 320));
+    }
+}
+
+TEST(CopyRect, HugeBlocksWriteOnlyTheirOnScreenPart) {
+    // Blocks far larger than the screen, and corners that would overflow a
+    // 32-bit sum, copy what lands on screen and never overrun the staging.
+    struct Case {
+        int dst_x, dst_y, width, height;
+    };
+    const Case cases[] = {
+        {-1000, -1000, 5000, 5000},
+        {-2147483647, 0, 2147483647, 200},
+        {0, -2147483647, 320, 2147483647},
+        {1, 1, 2147483647, 2147483647},
+    };
+    for (const Case& c : cases) {
+        fill_pattern();
+        copy_rect(c.dst_x, c.dst_y, 0, 0, c.width, c.height);
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                int64_t i = int64_t(x) - c.dst_x, j = int64_t(y) - c.dst_y;
+                bool covered = i >= 0 && i < c.width && j >= 0 && j < c.height;
+                uint8_t expected = covered ? pattern(int(i > 319 ? 319 : i), int(j > 199 ? 199 : j)) : pattern(x, y);
+                ASSERT_EQ(back_buffer[y * 320 + x], expected) << "case " << c.dst_x << "," << c.dst_y;
+            }
+        }
+    }
+}
+
+}  // namespace
