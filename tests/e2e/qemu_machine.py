@@ -62,6 +62,7 @@ class Machine:
                 self.sock.connect(self.qmp_path)
                 break
             except OSError:
+                self.sock.close()
                 if time.monotonic() > deadline:
                     raise QemuError("no QMP socket")
                 time.sleep(0.05)

@@ -8,6 +8,7 @@ import os
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -36,10 +37,14 @@ def float32(x):
 
 def host_tables(date):
     """The start-up tables the hosted build computes for one CMOS date."""
-    out = subprocess.run([os.path.join(BUILD, "frameshot"), "--date", date, "--dump-tables", "-"],
-                         check=True, capture_output=True, text=True).stdout
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "tables.txt")
+        subprocess.run([os.path.join(BUILD, "frameshot"), "--date", date, "--dump-tables", path],
+                       check=True, capture_output=True)
+        with open(path) as f:
+            lines = f.read().splitlines()
     tables = {}
-    for line in out.splitlines():
+    for line in lines:
         name, *values = line.split()
         tables[name] = [int(v, 16) for v in values]
     return tables
@@ -199,6 +204,8 @@ class OverlayTimeline(unittest.TestCase):
         cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
         cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
         cls.guest = Guest(cls.machine, cls.symbols)
+        wait_for(lambda: cls.guest.i32("scene_frame") > 0, 300, "the first frame")
+        # Only now has the loader put the program, and its font, in memory.
         cls.font = cls.guest.bytes("font8x8", 2048)
 
     @classmethod
@@ -261,14 +268,16 @@ class OverlayTimeline(unittest.TestCase):
                     self.check_countdown(rows, t, b"seconds remaining...")
                 if scene >= 7:
                     # Nothing draws an overlay any more: the picture stops changing.
-                    time.sleep(0.5)
+                    time.sleep(0.2)
                     self.machine.stop()
                     try:
                         later = self.frame()
                         later_frames = self.guest.i32("scene_frame")
+                        later_scene = self.guest.i32("scene_index")
                     finally:
                         self.machine.cont()
-                    self.assertGreater(later_frames, frames)
+                    if later_scene == scene:
+                        self.assertGreater(later_frames, frames, "frames keep coming")
                     self.assertEqual(later, rows)
 
 

@@ -1,0 +1,74 @@
+// Prints how long start-up and the overlay's frames take on this machine,
+// running the image's own code (the i386 build has its code generation).
+//   build/bench_start_up_i386 [repeats]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "boot/start_up.h"
+#include "demo/sequencer.h"
+#include "host/sim/harness.h"
+#include "hw/display.h"
+#include "hw/interrupts.h"
+#include "hw/random.h"
+#include "hw/timer.h"
+#include "math/ripple.h"
+#include "math/sine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Best of several runs, in milliseconds: the least disturbed measurement.
+template <typename Step>
+double best_ms(int repeats, Step step) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = Clock::now();
+        step();
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (ms < best) best = ms;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int repeats = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (repeats < 1) repeats = 1;
+    sim::power_on();
+
+    struct Row {
+        const char* step;
+        double ms;
+    } rows[] = {
+        {"seed_random", best_ms(repeats, seed_random)},
+        {"build_sin_table", best_ms(repeats, build_sin_table)},
+        {"build_ripple_fields", best_ms(repeats, build_ripple_fields)},
+        {"set_video_mode", best_ms(repeats, set_video_mode)},
+        {"setup_interrupts", best_ms(repeats, setup_interrupts)},
+        {"build_random_points", best_ms(repeats, build_random_points)},
+        {"build_colour_ring", best_ms(repeats, build_colour_ring)},
+    };
+    double total = 0;
+    std::printf("%-24s %12s\n", "start-up step", "ms");
+    for (const Row& r : rows) {
+        std::printf("%-24s %12.3f\n", r.step, r.ms);
+        total += r.ms;
+    }
+    std::printf("%-24s %12.3f\n\n", "total", total);
+
+    // Frames of the overlay alone at points of the programme (one tick is 16.7 ms).
+    const float times[] = {5.0f, 45.0f, 155.0f, 181.0f};
+    std::printf("%-24s %12s %10s\n", "frame at t (s)", "ms/frame", "of a tick");
+    for (float t : times) {
+        while (clock_seconds < t) sim::run_frame();
+        double ms = best_ms(repeats * 20, [] {
+            draw_frame();
+            frame_ready = 0;
+        });
+        std::printf("%-24.1f %12.4f %9.2f%%\n", t, ms, ms / (1000.0 / 60) * 100);
+    }
+    return 0;
+}

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Builds the bootable disk image from the boot sector, the loader and the
+linked program.
+
+Layout, in 512-byte sectors:
+  0                       boot sector (boot/mbr.asm) with the partition table
+  1 .. LOADER_SECTORS     the loader (boot/loader.asm), zero padded
+  PROGRAM_LBA ..          the program as a flat memory image of
+                          [__image_start, __bss_start), zero padded
+  .. to a whole cylinder  zeros
+
+The loader learns where the program is and what to do with it from a
+parameter block at a fixed place in its first sector; the boot sector
+learns the loader's length from a word before its partition table.
+"""
+
+import argparse
+import struct
+import sys
+
+SECTOR = 512
+LOADER_SECTORS = 16               # reserved for the loader: 8 KiB at 0x7E00..0x9DFF
+PROGRAM_LBA = 1 + LOADER_SECTORS
+PROGRAM_BASE = 0x1000000          # the loader copies the program here
+ADDRESS_LIMIT = 1 << 32           # the loader copies and clears with 32-bit addresses
+MIB = 1 << 20
+
+# Offsets inside the boot sector (boot/mbr.asm).
+MBR_LOADER_SECTORS = 0x1B6
+MBR_PARTITION_TABLE = 0x1BE
+MBR_CODE_LIMIT = MBR_LOADER_SECTORS
+BOOT_SIGNATURE = b"\x55\xAA"
+
+# The loader's parameter block (boot/loader.asm): magic, then 32-bit fields.
+LOADER_PARAMETERS = 8
+PARAMETER_MAGIC = b"BOOTPARM"
+PARAMETER_FIELDS = ("program_lba", "program_sectors", "bss_start", "bss_size",
+                    "memory_end", "memory_mib")
+
+# The geometry the partition entry is written for: 16 heads of 63 sectors,
+# what BIOSes and QEMU assume for small disks. Cylinder numbers have 10 bits.
+HEADS = 16
+SECTORS_PER_TRACK = 63
+CYLINDER = HEADS * SECTORS_PER_TRACK
+CHS_CYLINDERS = 1024
+
+PARTITION_ACTIVE = 0x80           # the entry a BIOS boots from
+PARTITION_TYPE = 0xDA             # non-filesystem data: no OS tries to mount it
+
+ELF_MAGIC = b"\x7fELF"
+ELFCLASS32 = 1
+ELFDATA2LSB = 1
+ET_EXEC = 2
+EM_386 = 3
+PT_LOAD = 1
+SHT_SYMTAB = 2
+
+
+class ImageError(Exception):
+    pass
+
+
+def read_elf(data):
+    """Returns (entry, loadable segments as (address, bytes, memory size), symbols)."""
+    if data[:4] != ELF_MAGIC or data[4] != ELFCLASS32 or data[5] != ELFDATA2LSB:
+        raise ImageError("not a 32-bit little-endian ELF file")
+    (e_type, e_machine, _, e_entry, e_phoff, e_shoff, _, _, e_phentsize, e_phnum,
+     e_shentsize, e_shnum, _) = struct.unpack_from("<HHIIIIIHHHHHH", data, 16)
+    if e_type != ET_EXEC or e_machine != EM_386:
+        raise ImageError("not an i386 executable")
+
+    segments = []
+    for i in range(e_phnum):
+        p_type, p_offset, p_vaddr, p_paddr, p_filesz, p_memsz, _, _ = struct.unpack_from(
+            "<IIIIIIII", data, e_phoff + i * e_phentsize)
+        if p_type != PT_LOAD or p_memsz == 0:
+            continue
+        if p_vaddr != p_paddr:
+            raise ImageError(f"segment at {p_vaddr:#x} is linked to load elsewhere ({p_paddr:#x})")
+        segments.append((p_paddr, data[p_offset:p_offset + p_filesz], p_memsz))
+
+    sections = [struct.unpack_from("<IIIIIIIIII", data, e_shoff + i * e_shentsize)
+                for i in range(e_shnum)]
+    symbols = {}
+    for _, sh_type, _, _, sh_offset, sh_size, sh_link, _, _, sh_entsize in sections:
+        if sh_type != SHT_SYMTAB:
+            continue
+        strings_offset = sections[sh_link][4]
+        for offset in range(sh_offset, sh_offset + sh_size, sh_entsize):
+            st_name, st_value = struct.unpack_from("<II", data, offset)
+            end = data.index(b"\0", strings_offset + st_name)
+            symbols[data[strings_offset + st_name:end].decode()] = st_value
+    return e_entry, segments, symbols
+
+
+def flat_program(entry, segments, symbols):
+    """The bytes to copy to PROGRAM_BASE and the addresses the loader needs."""
+    try:
+        image_start, load_end, bss_start, bss_end = (
+            symbols[name] for name in ("__image_start", "__load_end", "__bss_start", "__bss_end"))
+    except KeyError as missing:
+        raise ImageError(f"symbol {missing} is missing (is the program linked by boot/demo.ld?)")
+    if image_start != PROGRAM_BASE or entry != PROGRAM_BASE:
+        raise ImageError(f"the program must start and be entered at {PROGRAM_BASE:#x} "
+                         f"(__image_start {image_start:#x}, entry {entry:#x})")
+    if not image_start < load_end <= bss_start <= bss_end:
+        raise ImageError("expected __image_start < __load_end <= __bss_start <= __bss_end")
+    if bss_start % 4 or bss_end % 4:
+        raise ImageError("the zero-initialised part must start and end on 4-byte boundaries")
+    if bss_end > ADDRESS_LIMIT:
+        raise ImageError(f"the program ends at {bss_end:#x}, beyond what the loader can address")
+
+    # Anything between __load_end and __bss_start is copied as zeros, so the
+    # loader leaves no gap uninitialised.
+    flat = bytearray(bss_start - image_start)
+    for address, contents, memory_size in segments:
+        if address < image_start or address + memory_size > bss_end:
+            raise ImageError(f"a segment at {address:#x} lies outside [__image_start, __bss_end)")
+        if contents and address + len(contents) > load_end:
+            raise ImageError(f"a segment at {address:#x} has contents beyond __load_end")
+        flat[address - image_start:address - image_start + len(contents)] = contents
+    return bytes(flat), bss_start, bss_end
+
+
+def advertised_mib(memory_end):
+    """RAM comes in powers of two: name the smallest that holds the program."""
+    mib = 1
+    while mib * MIB < memory_end:
+        mib *= 2
+    return mib
+
+
+def chs(lba):
+    """The three CHS bytes of a partition entry for sector lba."""
+    cylinder, rest = divmod(lba, CYLINDER)
+    head, sector = divmod(rest, SECTORS_PER_TRACK)
+    if cylinder >= CHS_CYLINDERS:         # beyond CHS: the customary "too far" value
+        cylinder, head, sector = CHS_CYLINDERS - 1, HEADS - 1, SECTORS_PER_TRACK - 1
+    return bytes((head, (sector + 1) | (cylinder >> 8) << 6, cylinder & 0xFF))
+
+
+def partition_entry(first, count):
+    return (bytes((PARTITION_ACTIVE,)) + chs(first) + bytes((PARTITION_TYPE,))
+            + chs(first + count - 1) + struct.pack("<II", first, count))
+
+
+def pad(data, multiple):
+    return data + bytes(-len(data) % multiple)
+
+
+def build_image(mbr, loader, program_elf):
+    if len(mbr) != SECTOR or mbr[-2:] != BOOT_SIGNATURE:
+        raise ImageError("boot/mbr.asm must assemble to one sector ending in 0x55AA")
+    if any(mbr[MBR_CODE_LIMIT:-2]):
+        raise ImageError("boot/mbr.asm has code or data past its limit of "
+                         f"{MBR_CODE_LIMIT} bytes")
+    if len(loader) > LOADER_SECTORS * SECTOR:
+        raise ImageError(f"boot/loader.asm is {len(loader)} bytes; only {LOADER_SECTORS} "
+                         f"sectors ({LOADER_SECTORS * SECTOR} bytes) are reserved for it")
+    magic_end = LOADER_PARAMETERS + len(PARAMETER_MAGIC)
+    if loader[LOADER_PARAMETERS:magic_end] != PARAMETER_MAGIC:
+        raise ImageError(f"boot/loader.asm has no parameter block at offset {LOADER_PARAMETERS}")
+
+    program, bss_start, bss_end = flat_program(*read_elf(program_elf))
+    program_sectors = -(-len(program) // SECTOR)
+    # Whole sectors are copied, so the padding of the last one lands in RAM too.
+    memory_end = max(bss_end, PROGRAM_BASE + program_sectors * SECTOR)
+    if memory_end > ADDRESS_LIMIT:
+        raise ImageError("the program's last sector lands beyond what the loader can address")
+    parameters = dict(program_lba=PROGRAM_LBA, program_sectors=program_sectors,
+                      bss_start=bss_start, bss_size=bss_end - bss_start,
+                      memory_end=memory_end, memory_mib=advertised_mib(memory_end))
+
+    loader = bytearray(loader)
+    struct.pack_into("<" + "I" * len(PARAMETER_FIELDS), loader, magic_end,
+                     *(parameters[name] for name in PARAMETER_FIELDS))
+
+    image = pad(bytes(SECTOR) + pad(bytes(loader), LOADER_SECTORS * SECTOR)
+                + pad(program, SECTOR), CYLINDER * SECTOR)
+    total_sectors = len(image) // SECTOR
+    # Without the INT 13h extensions the loader can only reach what CHS can name.
+    if total_sectors > CHS_CYLINDERS * CYLINDER:
+        raise ImageError(f"the image has {total_sectors} sectors, more than CHS can address")
+
+    mbr = bytearray(mbr)
+    struct.pack_into("<H", mbr, MBR_LOADER_SECTORS, LOADER_SECTORS)
+    mbr[MBR_PARTITION_TABLE:MBR_PARTITION_TABLE + 16] = partition_entry(1, total_sectors - 1)
+    return bytes(mbr) + image[SECTOR:], parameters
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--mbr", required=True, help="assembled boot/mbr.asm")
+    parser.add_argument("--loader", required=True, help="assembled boot/loader.asm")
+    parser.add_argument("--program", required=True, help="the linked program (ELF)")
+    parser.add_argument("--output", required=True, help="the disk image to write")
+    arguments = parser.parse_args()
+    with open(arguments.mbr, "rb") as mbr, open(arguments.loader, "rb") as loader, \
+            open(arguments.program, "rb") as program:
+        try:
+            image, parameters = build_image(mbr.read(), loader.read(), program.read())
+        except ImageError as error:
+            sys.exit(f"mkimage: {error}")
+    with open(arguments.output, "wb") as output:
+        output.write(image)
+    print(f"mkimage: {arguments.output}: {len(image) // SECTOR} sectors, program "
+          f"{parameters['program_sectors']} sectors at {parameters['program_lba']}, "
+          f"needs RAM to {parameters['memory_end']:#x} ({parameters['memory_mib']} MiB)")
+
+
+if __name__ == "__main__":
+    main()
