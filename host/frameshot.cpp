@@ -19,6 +19,7 @@
 #include "boot/start_up.h"
 #include "host/png_file.h"
 #include "host/sim/harness.h"
+#include "hw/display.h"
 #include "hw/random.h"
 #include "hw/timer.h"
 #include "math/sine.h"
@@ -55,6 +56,7 @@ struct Options {
     std::vector<KeyEvent> keys;
     int scale = 1;
     bool qemu_levels = false;
+    bool default_rgb332 = false;
     std::string dump_tables;
 };
 
@@ -68,6 +70,8 @@ const char USAGE[] =
     "  --keys         key events; KEY is w, a, s, d, up, down, left or right\n"
     "  --scale        enlarge each pixel N times (1..16, default 1)\n"
     "  --qemu-levels  widen 6-bit DAC levels as QEMU's screendumps do\n"
+    "  --default-rgb332  show frames through the RGB332 palette while the programme\n"
+    "                 has loaded no palette yet (the DAC is black at power-on)\n"
     "  --dump-tables  write sin_table, colour_ring, random_points, random_state\n";
 
 [[noreturn]] void fail(const std::string& message) {
@@ -153,6 +157,10 @@ Options parse_options(int argc, char** argv) {
             options.qemu_levels = true;
             continue;
         }
+        if (flag == "--default-rgb332") {
+            options.default_rgb332 = true;
+            continue;
+        }
         if (!takes_value(flag)) fail("unknown argument \"" + flag + "\"");
         if (i + 1 >= argc) fail(flag + " needs a value");
         const char* value = argv[++i];
@@ -208,6 +216,9 @@ void write_shot(const Shot& shot, const Options& options) {
                     mismatch.c_str());
         }
     }
+    // The programme never reads the DAC back, so filling it here for the
+    // picture changes nothing it does; its own first palette load replaces it.
+    if (options.default_rgb332 && palette_id == PALETTE_NONE) load_rgb332_palette();
     std::vector<uint8_t> rgb = sim::screen_rgb(options.qemu_levels ? sim::Widening::QEMU
                                                                    : sim::Widening::REPEAT_TOP_BITS);
     if (options.scale > 1) rgb = enlarge(rgb, options.scale);

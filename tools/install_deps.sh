@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the run need, if missing.
 set -euo pipefail
-packages=(cmake make g++ g++-multilib nasm binutils python3 qemu-system-x86 libpng-dev googletest
+packages=(cmake make g++ g++-multilib nasm binutils gdb python3 qemu-system-x86 libpng-dev googletest
           zbar-tools)
 missing=()
 for p in "${packages[@]}"; do

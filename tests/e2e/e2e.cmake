@@ -10,3 +10,10 @@ if(QEMU_I386)
 else()
   message(WARNING "qemu-system-i386 not found: the end-to-end tests are not registered")
 endif()
+
+find_program(GDB_EXECUTABLE gdb)
+if(QEMU_I386 AND GDB_EXECUTABLE)
+  add_test(NAME e2e.state_across_tick COMMAND ${Python3_EXECUTABLE}
+           ${CMAKE_SOURCE_DIR}/tests/e2e/test_state_across_tick.py --build-dir ${CMAKE_BINARY_DIR})
+  set_tests_properties(e2e.state_across_tick PROPERTIES LABELS e2e TIMEOUT 300)
+endif()

@@ -88,7 +88,9 @@ class BootedImage(unittest.TestCase):
         cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
         cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC)
         cls.guest = Guest(cls.machine, cls.symbols)
-        wait_for(lambda: cls.guest.i32("scene_frame") > 0, 120, "the first frame")
+        # The first frame is presented by the first tick after it is drawn.
+        wait_for(lambda: cls.guest.i32("scene_frame") > 0 and cls.guest.i32("tick_count") > 0, 120,
+                 "the first presented frame")
         print("\nboot to first frame (pure emulation): %.2f s wall clock"
               % (time.monotonic() - cls.machine.started), file=sys.stderr)
 
