@@ -12,18 +12,17 @@ constexpr float scene_end_times[SCENE_COUNT - 1] = {
     20.0f, 40.0f, 70.0f, 90.0f, 120.0f, 150.0f, 180.0f, 183.0f,
 };
 constexpr int32_t LAST_SCENE = SCENE_COUNT - 1;
-constexpr int32_t LAST_COUNTDOWN_SCENE = 6;
 constexpr int32_t FIRST_COUNTDOWN_SCENE = 2;
-
-// The switch comes after the scene's picture, so the frame in which it
-// happens still shows the old scene under the new scene's overlay.
-void end_scene_at(float t, int32_t scene) {
-    if (t >= scene_end_times[scene]) {
-        scene_frame = 0;
-        scene_index = scene + 1;
-    }
-}
+constexpr int32_t LAST_COUNTDOWN_SCENE = 6;
 }  // namespace
+
+bool end_scene_if_due(float t) {
+    int32_t scene = scene_index;
+    if (scene < 0 || scene >= LAST_SCENE || t < scene_end_times[scene]) return false;
+    scene_frame = 0;
+    scene_index = scene + 1;
+    return true;
+}
 
 void draw_frame() {
     // One consistent time for the whole frame, however many ticks pass.
@@ -31,8 +30,19 @@ void draw_frame() {
     int32_t ms = clock_ms;
     float t = clock_seconds;
 
-    if (scene >= 0 && scene < LAST_SCENE) {
-        end_scene_at(t, scene);
+    // Each branch draws its picture, then hands over when its time is up,
+    // so the frame of the switch still shows the old scene.
+    switch (scene) {
+        case 0: end_scene_if_due(t); break;
+        case 1: end_scene_if_due(t); break;
+        case 2: end_scene_if_due(t); break;
+        case 3: end_scene_if_due(t); break;
+        case 4: end_scene_if_due(t); break;
+        case 5: end_scene_if_due(t); break;
+        case 6: end_scene_if_due(t); break;
+        case 7: end_scene_if_due(t); break;
+        case 8: break;
+        default: break;
     }
 
     if (scene_index >= FIRST_COUNTDOWN_SCENE && scene_index <= LAST_COUNTDOWN_SCENE) {

@@ -9,3 +9,8 @@ extern int32_t scene_frame;  // frames drawn since the current scene began
 
 // Draws one whole frame (scene, then overlay) and hands it to the tick.
 void draw_frame();
+
+// Called by a scene's branch after its picture: at the scene's end time it
+// moves scene_index on to the next scene and restarts scene_frame.
+// Returns whether it did.
+bool end_scene_if_due(float t);

@@ -11,10 +11,3 @@ else()
   message(WARNING "libpng not found (Debian: libpng-dev): build/frameshot is not built")
 endif()
 
-# Start-up and frame times, in both host builds; i386 runs the image's code.
-foreach(variant native i386)
-  add_executable(bench_start_up_${variant} host/bench_start_up.cpp)
-  target_link_libraries(bench_start_up_${variant} PRIVATE core_${variant})
-  target_compile_options(bench_start_up_${variant} PRIVATE -O2 -g -Wall -Wextra)
-  set_target_properties(bench_start_up_${variant} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-endforeach()

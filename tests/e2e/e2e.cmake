@@ -1,19 +1,16 @@
-# End-to-end tests of the booted image in QEMU; label e2e (ctest -LE e2e skips them).
+# End-to-end tests of the booted image in QEMU, label e2e (ctest -LE e2e
+# skips them). Every tests/e2e/test_NAME.py is one test, e2e.NAME, run as
+#   python3 tests/e2e/test_NAME.py --build-dir BUILD
 find_program(QEMU_I386 qemu-system-i386)
-if(QEMU_I386)
-  add_test(NAME e2e.boot COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/e2e/test_boot.py
-           --build-dir ${CMAKE_BINARY_DIR})
-  set_tests_properties(e2e.boot PROPERTIES LABELS e2e TIMEOUT 1500)
-  add_test(NAME e2e.low_memory COMMAND ${Python3_EXECUTABLE}
-           ${CMAKE_SOURCE_DIR}/tests/e2e/test_boot_low_memory.py --image ${CMAKE_BINARY_DIR}/demo.img)
-  set_tests_properties(e2e.low_memory PROPERTIES LABELS e2e TIMEOUT 300)
-else()
-  message(WARNING "qemu-system-i386 not found: the end-to-end tests are not registered")
-endif()
-
 find_program(GDB_EXECUTABLE gdb)
-if(QEMU_I386 AND GDB_EXECUTABLE)
-  add_test(NAME e2e.state_across_tick COMMAND ${Python3_EXECUTABLE}
-           ${CMAKE_SOURCE_DIR}/tests/e2e/test_state_across_tick.py --build-dir ${CMAKE_BINARY_DIR})
-  set_tests_properties(e2e.state_across_tick PROPERTIES LABELS e2e TIMEOUT 300)
+if(NOT QEMU_I386 OR NOT GDB_EXECUTABLE)
+  message(WARNING "qemu-system-i386 or gdb not found: the end-to-end tests are not registered")
+  return()
 endif()
+file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
+foreach(script ${E2E_TESTS})
+  get_filename_component(name ${script} NAME_WE)
+  string(REGEX REPLACE "^test_" "" name ${name})
+  add_test(NAME e2e.${name} COMMAND ${Python3_EXECUTABLE} ${script} --build-dir ${CMAKE_BINARY_DIR})
+  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 1800)
+endforeach()

@@ -168,9 +168,12 @@ def run(image, qemu):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--image", default="build/demo.img", help="the disk image to boot")
+    parser.add_argument("--build-dir", default="build", help="where demo.img was built")
+    parser.add_argument("--image", help="the disk image to boot (default: BUILD_DIR/demo.img)")
     parser.add_argument("--qemu", default="qemu-system-i386", help="the QEMU binary")
     arguments = parser.parse_args()
+    if arguments.image is None:
+        arguments.image = os.path.join(arguments.build_dir, "demo.img")
     if not os.path.isfile(arguments.image):
         sys.exit(f"FAIL: no image at {arguments.image}")
     problems, message = run(arguments.image, arguments.qemu)

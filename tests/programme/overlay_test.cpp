@@ -71,7 +71,9 @@ TEST(Countdown, BarNumberAndCaptionAtTheseTimes) {
         EXPECT_STREQ(reinterpret_cast<char*>(number_text), c.number) << "t = " << c.t;
         std::set<int> green = green_columns();
         EXPECT_EQ(int(green.size()), c.green) << "t = " << c.t;
-        if (!green.empty()) EXPECT_EQ(*green.rbegin(), c.green - 1);
+        if (!green.empty()) {
+            EXPECT_EQ(*green.rbegin(), c.green - 1);
+        }
         for (int i = 0; i < 8 * 320; ++i) {
             ASSERT_TRUE(back_buffer[i] == 0 || back_buffer[i] == GREEN || back_buffer[i] == WHITE)
                 << "the top eight rows are covered completely";
@@ -132,7 +134,9 @@ TEST(Programme, ScenesChangeOnTheTicksTheClockReachesTheirEnds) {
     for (int frame = 0; frame < 11100; ++frame) {
         int before = scene_index;
         int ticks = tick_count;
-        if (frame == 0) EXPECT_EQ(scene_frame, 0) << "scene 0 starts from 0";
+        if (frame == 0) {
+            EXPECT_EQ(scene_frame, 0) << "scene 0 starts from 0";
+        }
         sim::run_frame();
         if (scene_index != before) {
             EXPECT_EQ(scene_index, before + 1);
