@@ -17,8 +17,33 @@ add_custom_command(
   VERBATIM
 )
 
+# The six face textures are drawn by their generator; the QR symbol is
+# encoded from its message by ours (version 2-M, checked by the e2e test
+# test_qr_decodes.py with zbarimg).
+set(FACE_TEXTURES_GENERATOR ${CMAKE_SOURCE_DIR}/tools/gen_face_textures.py)
+set(FACE_TEXTURES_TABLE ${GENERATED_DIR}/face_textures.cpp)
+add_custom_command(
+  OUTPUT ${FACE_TEXTURES_TABLE}
+  COMMAND ${Python3_EXECUTABLE} ${FACE_TEXTURES_GENERATOR} ${FACE_TEXTURES_TABLE}
+  DEPENDS ${FACE_TEXTURES_GENERATOR}
+  COMMENT "Generating the face textures"
+  VERBATIM
+)
+
+set(QR_SOURCE ${CMAKE_SOURCE_DIR}/assets/qr_message.txt)
+set(QR_GENERATOR ${CMAKE_SOURCE_DIR}/tools/gen_qr.py)
+set(QR_TABLE ${GENERATED_DIR}/qr_texture.cpp)
+add_custom_command(
+  OUTPUT ${QR_TABLE}
+  COMMAND ${Python3_EXECUTABLE} ${QR_GENERATOR} ${QR_SOURCE} ${QR_TABLE}
+  DEPENDS ${QR_SOURCE} ${QR_GENERATOR}
+  COMMENT "Encoding the QR symbol"
+  VERBATIM
+)
+
 # The image and both host builds compile the same generated tables; this
 # target lets them wait for one generation instead of each running it.
-add_custom_target(generated_assets DEPENDS ${FONT_TABLE})
+add_custom_target(generated_assets DEPENDS ${FONT_TABLE} ${FACE_TEXTURES_TABLE} ${QR_TABLE})
 
 set(GENERATED_ASSET_SOURCES ${FONT_TABLE})
+list(APPEND GENERATED_ASSET_SOURCES ${FACE_TEXTURES_TABLE} ${QR_TABLE})

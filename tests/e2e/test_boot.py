@@ -254,6 +254,7 @@ class OverlayTimeline(unittest.TestCase):
                 scene = self.guest.i32("scene_index")
                 rows = self.frame()
                 frames = self.guest.i32("scene_frame")
+                number = self.guest.bytes("number_text", 4)
             finally:
                 self.machine.cont()
             with self.subTest(t=t_check):
@@ -261,7 +262,7 @@ class OverlayTimeline(unittest.TestCase):
                 if scene <= 6:
                     self.check_band(rows)
                 if scene == 0:
-                    self.assertEqual({p for row in rows[:8] for p in row}, {0}, "no countdown before 40 s")
+                    self.assertEqual(number, b"\0\0\0\0", "no countdown before 40 s")
                     colours = collections.Counter(p for row in rows[192:] for p in row)
                     self.assertEqual(len(colours), 2, "the message is on the band")
                 if scene == 2:
@@ -269,18 +270,19 @@ class OverlayTimeline(unittest.TestCase):
                 if scene == 6:
                     self.check_countdown(rows, t, b"seconds remaining...")
                 if scene >= 7:
-                    # Nothing draws an overlay any more: the picture stops changing.
+                    # The countdown stopped at its last number; frames keep coming.
+                    self.assertEqual(number, b"001\0")
                     time.sleep(0.2)
                     self.machine.stop()
                     try:
-                        later = self.frame()
                         later_frames = self.guest.i32("scene_frame")
                         later_scene = self.guest.i32("scene_index")
+                        later_number = self.guest.bytes("number_text", 4)
                     finally:
                         self.machine.cont()
                     if later_scene == scene:
                         self.assertGreater(later_frames, frames, "frames keep coming")
-                    self.assertEqual(later, rows)
+                    self.assertEqual(later_number, b"001\0")
 
 
 def main():

@@ -154,28 +154,31 @@ TEST(Programme, ScenesChangeOnTheTicksTheClockReachesTheirEnds) {
 TEST(Programme, OverlayAppearsAndGoesAtTheSceneBoundaries) {
     sim::power_on();
     sim::start_programme();
-    // Up to the frame that ends scene 1: no countdown yet.
+    // Up to the frame that ends scene 1 the countdown never runs: its
+    // number buffer stays empty.
     while (clock_seconds < 40.0f) {
         sim::run_frame();
-        ASSERT_TRUE(green_columns().empty()) << "t = " << clock_seconds;
+        ASSERT_EQ(number_text[0], 0) << "t = " << clock_seconds;
     }
-    // That frame still belongs to scene 1 but draws the countdown already.
+    // That frame still belongs to scene 1 but draws the countdown already,
+    // covering the top rows: only column 0 is green.
     draw_frame();
     EXPECT_EQ(scene_index, 2);
     EXPECT_EQ(green_columns(), std::set<int>{0});
     EXPECT_STREQ(reinterpret_cast<char*>(number_text), "140");
     sim::run_tick();
 
-    // The frame where scene 6 ends draws nothing over the picture.
+    // The frame where scene 6 ends draws no countdown: at t >= 180 it would
+    // write "000" over the last "001".
     while (clock_seconds < 180.0f) sim::run_frame();
-    static uint8_t before[SCREEN_PIXELS];
-    std::memcpy(before, back_buffer, sizeof before);
+    EXPECT_STREQ(reinterpret_cast<char*>(number_text), "001");
     draw_frame();
     EXPECT_EQ(scene_index, 7);
-    EXPECT_EQ(std::memcmp(before, back_buffer, sizeof before), 0);
+    EXPECT_STREQ(reinterpret_cast<char*>(number_text), "001");
     sim::run_tick();
-    for (int i = 0; i < 200; ++i) sim::run_frame();
-    EXPECT_EQ(std::memcmp(before, back_buffer, sizeof before), 0) << "scenes 7 and 8 draw no overlay";
+    for (int i = 0; i < 400; ++i) sim::run_frame();
+    EXPECT_EQ(scene_index, 8);
+    EXPECT_STREQ(reinterpret_cast<char*>(number_text), "001") << "scenes 7 and 8 draw no countdown";
 }
 
 }  // namespace

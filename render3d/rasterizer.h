@@ -1,0 +1,37 @@
+// The triangle rasterizer: projection, row walk, perspective-correct
+// weights, inverse-depth test, texture lookup or per-pixel shader.
+#pragma once
+#include <stdint.h>
+
+#include "gfx/back_buffer.h"
+#include "render3d/triangle.h"
+
+// What a shader learns about the pixel it colours.
+struct ShaderContext {
+    Triangle tri;       // the triangle as passed in (not projected)
+    float b0, b1, b2;   // screen-space weights, not clamped
+    float c0, c1, c2;   // perspective-correct weights, each clamped to 0..1
+    int32_t x, y;       // the pixel
+    float u, v;         // texture coordinates at the pixel
+};
+
+// Inverse depth of the nearest pixel drawn so far; larger is nearer.
+// Cleared only by the scene pass.
+extern float depth_buffer[SCREEN_PIXELS];
+
+// One vertex on the screen: its inverse depth and pixel position.
+struct ScreenVertex {
+    float w;
+    int32_t x, y;
+};
+
+// Camera space (screen_space = 0): the optical axis at (160, 100), 160
+// pixels for x/(scale z) = 1 on both axes, y up in space and down on the
+// screen. Screen space: x and y truncated, w = 1. Positions too far off
+// for 32 bits (or NaN) give the nearest end of the range.
+ScreenVertex project_vertex(Vec3 p, float scale, int32_t screen_space);
+
+// screen_space = 0: vertices in camera space (z > 0, away from the viewer),
+// projected with the given scale. Otherwise x and y are pixel positions and
+// z and scale are ignored.
+void draw_triangle(Triangle tri, float scale, int32_t screen_space);

@@ -1,0 +1,125 @@
+#include "render3d/shaders.h"
+
+#include "boot/start_up.h"
+#include "demo/sequencer.h"
+#include "math/ripple.h"
+#include "math/scalar.h"
+#include "render3d/texel_coord.h"
+
+// RGB332: (1, 5, 2), (2, 6, 2), (4, 7, 3).
+const uint8_t floor_colours[3] = {54, 90, 159};
+float ripple_phase;
+LightTint light_tint;
+
+namespace {
+
+constexpr float FLOOR_CELLS = 3276.8f;  // mottle cells across one texture span
+constexpr uint32_t FLOOR_HASH_U = 385603193u;
+constexpr uint32_t FLOOR_HASH_V = 154910398u;
+constexpr uint32_t FLOOR_HASH_SEED = 3645406607u;
+
+constexpr int32_t PATTERN_TILE = 64;
+constexpr int32_t PATTERN_TILE_CENTRE = 32;
+constexpr int32_t PATTERN_FRAME_OFFSET = 2000;
+constexpr int32_t PATTERN_FRAMES_PER_STEP = 50;  // the ring colours change every 50 frames
+
+constexpr int32_t COLOUR_RING_SIZE = 48;
+
+constexpr double LIGHT_FLOOR = 0.1;  // the least light a surface gets
+
+bool can_sample(const Texture* t) {
+    return t != nullptr && t->pixels != nullptr && t->width >= 1 && t->height >= 1;
+}
+
+// Every float of magnitude 2^23 or more is whole already.
+float floor_of(float x) {
+    if (!(x > -8388608.0f && x < 8388608.0f)) return x;
+    float t = float(int32_t(x));
+    return t > x ? float(double(t) - 1.0) : t;
+}
+
+// The plain lookup of the rasterizer: coordinates limited to the texture.
+uint8_t clamped_lookup(const Texture& t, float u, float v) {
+    int32_t tx = clamped_texel(double(t.width) * u, t.width);
+    int32_t ty = clamped_texel(double(t.height) * v, t.height);
+    return t.pixels[ty * t.width + tx];
+}
+
+Vec3 weighted(Vec3 a, Vec3 b, Vec3 e, const ShaderContext& ctx) {
+    return vec3_add3(vec3_scale(a, ctx.c0), vec3_scale(b, ctx.c1), vec3_scale(e, ctx.c2));
+}
+
+int32_t lit_channel(float light, int32_t level, float tint, int32_t top) {
+    return clampi(truncate_saturated(double(light) * level * (2.0 * tint)), 0, top);
+}
+
+}  // namespace
+
+int32_t floor_shader(const ShaderContext& ctx) {
+    uint32_t a = uint32_t(truncate_saturated(double(ctx.u) * FLOOR_CELLS));
+    uint32_t b = uint32_t(truncate_saturated(double(ctx.v) * FLOOR_CELLS));
+    uint32_t hash = (a * FLOOR_HASH_U) ^ (b * FLOOR_HASH_V) ^ FLOOR_HASH_SEED;
+    return floor_colours[hash % 3];
+}
+
+int32_t pattern_shader(const ShaderContext& ctx) {
+    const Texture* t = ctx.tri.texture;
+    int32_t w = t != nullptr ? t->width : 0;
+    int32_t h = t != nullptr ? t->height : 0;
+    int32_t a = truncate_saturated(double(w) * ctx.u);
+    int32_t b = truncate_saturated(double(h) * ctx.v);
+    // % keeps the dividend's sign, so tiles left of or above 0 are mirrored.
+    int32_t da = a % PATTERN_TILE - PATTERN_TILE_CENTRE;
+    int32_t db = b % PATTERN_TILE - PATTERN_TILE_CENTRE;
+    uint32_t d = uint32_t(da * da + db * db);
+    uint32_t k = (d << 5) ^ (d << 1) ^ (d >> 4) ^ d;
+    int32_t frames = int32_t(uint32_t(scene_frame) + uint32_t(PATTERN_FRAME_OFFSET));
+    uint32_t shift = uint32_t(frames / PATTERN_FRAMES_PER_STEP) % 256;
+    return int32_t(colour_ring[k % COLOUR_RING_SIZE] ^ shift);
+}
+
+int32_t ripple_shader(const ShaderContext& ctx) {
+    const Texture* t = ctx.tri.texture;
+    if (!can_sample(t)) return 0;
+    int32_t cu = clamped_texel(double(ctx.u) * RIPPLE_SIZE, RIPPLE_SIZE);
+    int32_t cv = clamped_texel(double(ctx.v) * RIPPLE_SIZE, RIPPLE_SIZE);
+    int32_t i = cv * RIPPLE_SIZE + cu;
+    float u = float(ctx.u + double(ripple_u[i]) * ripple_phase);
+    float v = float(ctx.v + double(ripple_phase) * ripple_v[i]);
+    // Wrapped into [0, 1): the texture repeats across its edges.
+    float fu = float(double(u) - floor_of(u));
+    float fv = float(double(v) - floor_of(v));
+    // A coordinate just below a whole number wraps to 1.0 once rounded;
+    // the limit keeps that (and a NaN) inside the texture.
+    int32_t tx = clamped_texel(double(fu) * t->width, t->width);
+    int32_t ty = clamped_texel(double(fv) * t->height, t->height);
+    return t->pixels[ty * t->width + tx];
+}
+
+int32_t palette_cycle_shader(const ShaderContext& ctx) {
+    const Texture* t = ctx.tri.texture;
+    if (!can_sample(t)) return 0;
+    int32_t tx = truncate_saturated(double(t->width) * ctx.u);
+    int32_t ty = truncate_saturated(double(t->height) * ctx.v);
+    int32_t column = clampi(tx, 0, t->width - 1);
+    int32_t row = clampi(ty, 0, t->height - 1);
+    uint8_t texel = t->pixels[row * t->width + column];
+    // The unlimited column: the bands keep stepping past the texture's edge.
+    uint32_t s = (uint32_t(tx) + uint32_t(scene_frame) + texel) % 256;
+    return 255 - colour_ring[s % COLOUR_RING_SIZE];
+}
+
+int32_t lighting_shader(const ShaderContext& ctx) {
+    const Texture* t = ctx.tri.texture;
+    if (!can_sample(t)) return 0;
+    uint8_t texel = clamped_lookup(*t, ctx.u, ctx.v);
+    Vec3 position = weighted(ctx.tri.p0, ctx.tri.p1, ctx.tri.p2, ctx);
+    Vec3 normal = weighted(ctx.tri.normal0, ctx.tri.normal1, ctx.tri.normal2, ctx);
+    // Brightest where the surface vector points along the line of sight.
+    float light = clampf(float(vec3_dot(vec3_normalize(position), vec3_normalize(normal)) + LIGHT_FLOOR),
+                         float(LIGHT_FLOOR), 1.0f);
+    int32_t red = lit_channel(light, texel >> 5, light_tint.red, 7);
+    int32_t green = lit_channel(light, (texel >> 2) & 7, light_tint.green, 7);
+    int32_t blue = lit_channel(light, texel & 3, light_tint.blue, 3);
+    return red * 32 + green * 4 + blue;
+}
