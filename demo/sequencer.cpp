@@ -1,6 +1,7 @@
 #include "demo/sequencer.h"
 
 #include "demo/overlay.h"
+#include "demo/scenes.h"
 #include "hw/timer.h"
 
 int32_t scene_index;
@@ -33,14 +34,14 @@ void draw_frame() {
     // Each branch draws its picture, then hands over when its time is up,
     // so the frame of the switch still shows the old scene.
     switch (scene) {
-        case 0: end_scene_if_due(t); break;
-        case 1: end_scene_if_due(t); break;
+        case 0: scene_0_frame(t, ms); break;
+        case 1: scene_1_frame(t, ms); break;
         case 2: end_scene_if_due(t); break;
         case 3: end_scene_if_due(t); break;
         case 4: end_scene_if_due(t); break;
-        case 5: end_scene_if_due(t); break;
-        case 6: end_scene_if_due(t); break;
-        case 7: end_scene_if_due(t); break;
+        case 5: scene_5_frame(t, ms); break;
+        case 6: scene_6_frame(t, ms); break;
+        case 7: scene_7_frame(t, ms); break;
         case 8: break;
         default: break;
     }

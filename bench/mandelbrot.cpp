@@ -1,0 +1,57 @@
+// Prints how long scene 5 takes to draw its picture, running the image's own
+// code (the i386 build has its code generation); one tick is 16.7 ms.
+//   build/bench_mandelbrot_i386 [repeats]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "boot/start_up.h"
+#include "demo/scene5_mandelbrot.h"
+#include "host/sim/harness.h"
+#include "math/sine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double TICK_MS = 1000.0 / 60;
+
+// Best of several runs, in milliseconds: the least disturbed measurement.
+double best_frame_ms(int repeats, const MandelbrotView& view) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = Clock::now();
+        draw_mandelbrot(view, 125.0f);
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (ms < best) best = ms;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int repeats = argc > 1 ? std::atoi(argv[1]) : 20;
+    if (repeats < 1) repeats = 1;
+    sim::power_on();
+    build_sin_table();
+    build_colour_ring();
+
+    struct Row {
+        const char* view;
+        MandelbrotView value;
+    } rows[] = {
+        {"default (centre 0, zoom 1)", {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f}},
+        // Wholly inside the main cardioid: all 101 iterations for every
+        // sample, known without iterating.
+        {"inside the main cardioid", {-0.1f, 0.0f, 1000.0f, 0.0f, 1.0f, 0.0f}},
+        // Wholly inside the period-3 bulb: all 101 iterations for every
+        // sample, each one run (the worst case).
+        {"inside the period-3 bulb", {-0.1225611f, 0.7448618f, 1000.0f, 0.0f, 1.0f, 0.0f}},
+    };
+    std::printf("%-30s %10s %10s\n", "draw_mandelbrot, view", "ms/frame", "of a tick");
+    for (const Row& r : rows) {
+        double ms = best_frame_ms(repeats, r.value);
+        std::printf("%-30s %10.3f %9.1f%%\n", r.view, ms, ms / TICK_MS * 100);
+    }
+    return 0;
+}

@@ -1,0 +1,192 @@
+// Scene 0: a field of breathing elliptical rings closing in on the centre,
+// under a spun Sierpinski outline that zooms for ever, in a palette of three
+// sine ramps whose lit channels are redrawn once a second.
+#include "demo/scenes.h"
+#include "demo/sequencer.h"
+#include "gfx/back_buffer.h"
+#include "hw/display.h"
+#include "hw/random.h"
+#include "hw/timer.h"
+#include "math/sine.h"
+
+float spin_sin;
+float spin_cos;
+Vec2i disc_centres[DISC_COUNT];
+
+namespace {
+constexpr double TWO_PI = 6.283185307179586;
+constexpr float SPIN_RATE = 3.0f;        // radians per second
+constexpr double SPIN_OFFSET = 1.0;
+constexpr float SPIN_WOBBLE = 0.2f;      // depth of the once-a-second sway
+constexpr int32_t CENTRE_X = 160;
+constexpr int32_t CENTRE_Y = 100;
+constexpr int32_t RING_SHIFT = 8;        // squared radius per palette step
+constexpr int32_t TICKS_PER_PALETTE = 60;
+constexpr uint32_t CHANNEL_BITS = 7;     // bit 0 red, bit 1 green, bit 2 blue
+constexpr double PALETTE_STEP = 0.008181230868723419;  // 2 pi / 768, per palette byte
+constexpr int32_t CHANNEL_THIRD = 256;   // a third of a turn in palette bytes
+constexpr double RAMP_DEPTH = 31.0;
+constexpr double RAMP_MIDDLE = 32.0;
+constexpr int32_t SMALLEST_SIDE = 320;   // the zoom restarts every 20 ticks
+constexpr int32_t FLASH_STEP = 5;        // outline colour steps per frame
+
+// (2 + c) * d, cut toward zero: the stretched offset of one axis.
+int32_t stretched(float c, int32_t d) { return int32_t((2.0 + double(c)) * d); }
+
+// The outline spins about 100 000 points a frame. Every table sine is a
+// multiple of 2^-32, and with offsets below 2^18 the double sums of
+// spin_point need at most 53 bits: they are exact, and so equal to the same
+// sums in 64-bit integers counting 2^-32 steps, which cost no floating-point
+// work and no change of the x87 rounding mode for the truncations.
+constexpr int32_t FIXED_BITS = 32;
+constexpr int32_t EXACT_OFFSET_LIMIT = 1 << 18;
+constexpr uint32_t FLOAT_FRACTION_MASK = 0x7FFFFF;
+constexpr uint32_t FLOAT_HIDDEN_BIT = 0x800000;
+constexpr int32_t FLOAT_EXPONENT_BIAS = 150;  // 127 plus the 23 fraction bits
+constexpr int32_t FLOAT_EXPONENT_ONE = 127;
+
+// The float as a whole number of 2^-32 steps, when it is one and below 2.
+bool to_fixed32(float value, int64_t* steps) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &value, sizeof bits);
+    int32_t exponent = int32_t(bits >> 23 & 0xFF);
+    uint32_t fraction = bits & FLOAT_FRACTION_MASK;
+    if (exponent == 0) {
+        if (fraction != 0) return false;  // a denormal: far below 2^-32
+        *steps = 0;
+        return true;
+    }
+    if (exponent > FLOAT_EXPONENT_ONE) return false;
+    int64_t mantissa = fraction | FLOAT_HIDDEN_BIT;
+    int32_t shift = exponent - FLOAT_EXPONENT_BIAS + FIXED_BITS;
+    if (shift >= 0) {
+        mantissa <<= shift;
+    } else {
+        if (shift <= -24 || (mantissa & ((int64_t(1) << -shift) - 1)) != 0) return false;
+        mantissa >>= -shift;
+    }
+    *steps = (bits >> 31) != 0 ? -mantissa : mantissa;
+    return true;
+}
+
+// Toward zero, like the conversion of the exact double sum.
+int64_t truncate_fixed32(int64_t steps) {
+    return steps >= 0 ? steps >> FIXED_BITS : -((-steps) >> FIXED_BITS);
+}
+
+int32_t ramp(float sine, double weight) {
+    return int32_t((double(sine) * RAMP_DEPTH + RAMP_MIDDLE) * weight);
+}
+}  // namespace
+
+int32_t ring_field(int32_t x, int32_t y) {
+    int32_t a = stretched(spin_cos, x - CENTRE_X);
+    int32_t b = stretched(spin_sin, y - CENTRE_Y);
+    return ((a * a + b * b) >> RING_SHIFT) + scene_frame;
+}
+
+void spin_point(int32_t& x, int32_t& y) {
+    int32_t dx = x - CENTRE_X;
+    int32_t dy = y - CENTRE_Y;
+    int64_t cs, sn;
+    if (dx > -EXACT_OFFSET_LIMIT && dx < EXACT_OFFSET_LIMIT && dy > -EXACT_OFFSET_LIMIT &&
+        dy < EXACT_OFFSET_LIMIT && to_fixed32(spin_cos, &cs) && to_fixed32(spin_sin, &sn)) {
+        x = int32_t(truncate_fixed32(dx * cs + (int64_t(CENTRE_X) << FIXED_BITS) - dy * sn));
+        y = int32_t(truncate_fixed32(dx * sn + dy * cs + (int64_t(CENTRE_Y) << FIXED_BITS)));
+        return;
+    }
+    x = int32_t(double(dx) * spin_cos + CENTRE_X - double(dy) * spin_sin);
+    y = int32_t(double(dx) * spin_sin + double(dy) * spin_cos + CENTRE_Y);
+}
+
+bool plot_spun_pair(int32_t x, int32_t y) {
+    spin_point(x, y);
+    // Both pixels take the colour of the first one's column.
+    int32_t colour = ~(FLASH_STEP * scene_frame + x) & 0xFF;
+    put_pixel_clipped(x, y, colour);
+    put_pixel_clipped(x + 1, y, colour);
+    return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT;
+}
+
+void draw_sierpinski(int32_t x, int32_t y, int32_t n) {
+    for (;;) {
+        int32_t left = x;
+        int32_t right = x + n;
+        bool hit = false;
+        for (int32_t i = 0; i < n; ++i) {
+            if (plot_spun_pair(left, y + i)) hit = true;
+            if (plot_spun_pair(right, y + i)) hit = true;
+            if (i % 2 == 0) {
+                ++left;
+                --right;
+            }
+        }
+        // Too small, or spun wholly off the screen: not subdivided.
+        if (n <= 1 || !hit) return;
+        int32_t h = n >> 1;
+        draw_sierpinski(x, y, h);
+        draw_sierpinski(x + h, y, h);
+        // The bottom third continues in this loop.
+        x += n >> 2;
+        y += h;
+        n = h;
+    }
+}
+
+void build_scene0_palette(uint8_t* palette) {
+    // A draw with none of the three channel bits would give a black palette.
+    uint32_t mask;
+    do {
+        mask = uint32_t(random_next());
+    } while ((mask & CHANNEL_BITS) == 0);
+    double red = (mask & 1) != 0 ? 1.0 : 0.0;
+    double green = (mask & 2) != 0 ? 1.0 : 0.0;
+    double blue = (mask & 4) != 0 ? 1.0 : 0.0;
+    for (int32_t n = 0; n < 256; ++n) {
+        int32_t i = 3 * n;
+        palette[i] = uint8_t(ramp(fast_sin(float(i * PALETTE_STEP)), red));
+        palette[i + 1] = uint8_t(ramp(fast_sin(float((i + CHANNEL_THIRD) * PALETTE_STEP)), green));
+        palette[i + 2] =
+            uint8_t(ramp(fast_sin(float((i + 2 * CHANNEL_THIRD) * PALETTE_STEP)), blue));
+    }
+}
+
+void scene_0_frame(float t, int32_t ms) {
+    float angle = float(double(SPIN_RATE) * t + SPIN_OFFSET +
+                        double(SPIN_WOBBLE) * fast_sin(float(TWO_PI * t)));
+    spin_sin = fast_sin(angle);
+    spin_cos = fast_cos(angle);
+
+    // ring_field's two stretched offsets depend on one axis each: take them
+    // once per column and once per row instead of once per pixel.
+    int32_t column_square[SCREEN_WIDTH];
+    for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+        int32_t a = stretched(spin_cos, x - CENTRE_X);
+        column_square[x] = a * a;
+    }
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        int32_t b = stretched(spin_sin, y - CENTRE_Y);
+        int32_t row_square = b * b;
+        uint8_t* row = back_buffer + y * SCREEN_WIDTH;
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            row[x] = uint8_t(~(((column_square[x] + row_square) >> RING_SHIFT) + scene_frame));
+        }
+    }
+
+    // Read after the field: a slow frame may let the tick pass a whole second.
+    if (tick_count % TICKS_PER_PALETTE == 0 || palette_id != PALETTE_SCENE0) {
+        palette_id = PALETTE_SCENE0;
+        uint8_t palette[PALETTE_BYTES];
+        build_scene0_palette(palette);
+        load_palette(palette);
+    }
+
+    draw_sierpinski(0, 0, ms % SMALLEST_SIDE + SMALLEST_SIDE);
+
+    if (end_scene_if_due(t)) {
+        for (int32_t k = 0; k < DISC_COUNT; ++k) {
+            disc_centres[k].x = random_next() % SCREEN_WIDTH;
+            disc_centres[k].y = random_next() % SCREEN_HEIGHT;
+        }
+    }
+}

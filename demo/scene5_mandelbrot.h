@@ -1,0 +1,44 @@
+// Scene 5: the Mandelbrot set, steered with the keyboard.
+#pragma once
+#include <stdint.h>
+
+// Points that never escape stop here; they are coloured like any other count.
+constexpr int32_t MANDELBROT_MAX_ITER = 101;
+
+// The zoom is held to powers of two: exact in a float, and both factors
+// always move it off either bound.
+constexpr float MANDELBROT_ZOOM_MIN = 0.015625f;  // 2^-6: the set still covers a few samples
+constexpr float MANDELBROT_ZOOM_MAX = 131072.0f;  // 2^17: a pan still moves a float centre near |c| = 2
+
+struct MandelbrotView {
+    float centre_x;        // the point at the screen centre
+    float centre_y;
+    float zoom;            // 1.0: the screen spans 2 units each way
+    float angle;           // radians
+    float help_alpha;      // weight of the help text
+    float help_fade_step;  // taken off help_alpha every frame once a key was held
+};
+
+// Lives for the whole run; a second visit would resume where it stopped.
+extern MandelbrotView mandelbrot_view;
+
+// Pan, zoom and rotation from the held keys, and the start of the help fade.
+void mandelbrot_steer(MandelbrotView& view);
+// The sample point of screen column x, row y, for the frame's sine and cosine.
+void mandelbrot_sample_point(const MandelbrotView& view, float sin_a, float cos_a, int32_t x,
+                             int32_t y, long double* cr, long double* ci);
+// Iterations made before |z| reached 2, at most MANDELBROT_MAX_ITER.
+int32_t mandelbrot_iterations(long double cr, long double ci);
+// The same counts for two points at once.
+void mandelbrot_iterations_pair(long double cr0, long double ci0, long double cr1, long double ci1,
+                                int32_t* n0, int32_t* n1);
+// True well inside the main cardioid or the period-2 disc, where orbits
+// never escape: the count is MANDELBROT_MAX_ITER without iterating.
+bool in_main_cardioid_or_bulb(long double cr, long double ci);
+// The counts of two points, by the quickest of the routes above.
+void mandelbrot_iterations_of_two(long double cr0, long double ci0, long double cr1,
+                                  long double ci1, int32_t* n0, int32_t* n1);
+// The whole picture, 160 x 200 samples, each two pixels wide.
+void draw_mandelbrot(const MandelbrotView& view, float t);
+// Draws the help text while it is still visible, one fade step per call.
+void draw_mandelbrot_help(MandelbrotView& view);

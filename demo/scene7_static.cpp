@@ -1,0 +1,19 @@
+// Scene 7: three seconds of grey static, one generator draw per pixel.
+#include "demo/scenes.h"
+#include "demo/sequencer.h"
+#include "gfx/back_buffer.h"
+#include "hw/display.h"
+#include "hw/random.h"
+
+void scene_7_frame(float t, int32_t) {
+    if (palette_id != PALETTE_GREY) {
+        load_grey_palette();
+        palette_id = PALETTE_GREY;
+    }
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            put_pixel(x, y, random_next() & 0xFF);
+        }
+    }
+    end_scene_if_due(t);
+}

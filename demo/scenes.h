@@ -1,0 +1,36 @@
+// The scene branches of the programme, one per scene file, each called by
+// draw_frame with the frame's time t (seconds) and millisecond clock ms.
+#pragma once
+#include <stdint.h>
+
+#include "math/vec.h"
+
+// Scene 0: ring field and spun Sierpinski zoom (demo/scene0_ring_field.cpp).
+constexpr int32_t DISC_COUNT = 16;
+extern float spin_sin;
+extern float spin_cos;
+extern Vec2i disc_centres[DISC_COUNT];  // seeded by scene 0, moved by scene 1
+void scene_0_frame(float t, int32_t ms);
+int32_t ring_field(int32_t x, int32_t y);
+void spin_point(int32_t& x, int32_t& y);
+bool plot_spun_pair(int32_t x, int32_t y);
+void draw_sierpinski(int32_t x, int32_t y, int32_t n);
+void build_scene0_palette(uint8_t* palette);
+
+// Scene 1: noise, inverting discs, twisted column (demo/scene1_noise_column.cpp).
+void scene_1_frame(float t, int32_t ms);
+// Its three layers, in drawing order.
+void scene1_noise();
+void scene1_discs(float t);
+void scene1_column(float t);
+void gradient_span(int32_t start, int32_t end, int32_t y, int32_t base);
+void build_scene1_palette(uint8_t* palette);
+
+// Scene 5: interactive Mandelbrot explorer (demo/scene5_mandelbrot.cpp).
+void scene_5_frame(float t, int32_t ms);
+
+// Scene 6: warped diamond bands (demo/scene6_diamond_bands.cpp).
+void scene_6_frame(float t, int32_t ms);
+
+// Scene 7: grey static (demo/scene7_static.cpp).
+void scene_7_frame(float t, int32_t ms);

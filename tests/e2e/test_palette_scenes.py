@@ -1,0 +1,200 @@
+"""The palettes of scenes 0, 1, 6 and 7 as the emulated display shows them.
+
+    python3 tests/e2e/test_palette_scenes.py --build-dir build [unittest options]
+
+For each scene the screendump is matched against video memory: every byte
+value on the screen must show as the DAC entry the scene's palette gives it,
+widened to 8 bits as QEMU widens it. The run counts instructions for its
+clock (icount), so three minutes of guest time pass in a few minutes.
+"""
+import argparse
+import os
+import struct
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qemu_machine import Machine, symbol_addresses  # noqa: E402
+
+BUILD = "build"
+RTC = "2026-12-20T12:34:56"
+VIDEO = 0xA0000
+FRAME_BYTES = 64000
+PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY = 0, 1, 2, 3
+
+
+def f32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def widen(level):
+    return (level << 2) | (level & 1) * 3
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise AssertionError("timed out after %d s waiting for %s" % (timeout, what))
+
+
+class TableSine:
+    """The guest's own table sine, from its sin_table."""
+
+    def __init__(self, table):
+        self.table = table
+
+    def sin(self, x):
+        n = int(x * 325.94932345220167) & 0xFFFFFFFF
+        value = self.table[n & 1023]
+        return -value if n & 1024 else value
+
+
+def scene0_palette(sine, mask):
+    w = 0.008181230868723419
+    weights = [1.0 if mask >> k & 1 else 0.0 for k in range(3)]
+    entries = []
+    for n in range(256):
+        i = 3 * n
+        entries.append(tuple(int((sine.sin(f32((i + 256 * k) * w)) * 31 + 32) * weights[k])
+                             for k in range(3)))
+    return entries
+
+
+def scene1_palette(sine):
+    u = 0.016362461737446838
+    entries = [None] * 256
+    for m in range(128):
+        i = 3 * m
+        red_blue = int(sine.sin(f32((i + 128) * u)) * 31 + 32)
+        entries[m] = (red_blue, int(sine.sin(f32(i * u)) * 31 + 32), red_blue)
+        grey = int(i * 0.0833333358168602)  # 1/12 as a float
+        entries[128 + m] = (grey, grey, int(i * 0.1640625))
+    return entries
+
+
+def rgb332_palette():
+    entries = [((i >> 5) * 8, ((i >> 2) & 7) * 8, (i & 3) * 16) for i in range(256)]
+    entries[0] = (0, 0, 0)
+    entries[255] = (63, 63, 63)
+    return entries
+
+
+def grey_palette():
+    return [(i >> 2,) * 3 for i in range(256)]
+
+
+class PaletteScenes(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
+        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
+        wait_for(lambda: cls.i32("scene_frame") > 0, 300, "the first frame")
+        table = cls.machine.read(cls.symbols["sin_table"], 4096)
+        cls.sine = TableSine(struct.unpack("<1024f", table))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.machine.close()
+
+    @classmethod
+    def i32(cls, name):
+        return cls.machine.read_i32(cls.symbols[name])
+
+    @classmethod
+    def f32(cls, name):
+        return cls.machine.read_f32(cls.symbols[name])
+
+    def look(self, seconds):
+        """Runs to the time, then returns (t, scene, palette_id, colours):
+        colours maps each byte value on the screen to the set of RGB
+        triples the screendump shows for it."""
+        wait_for(lambda: self.f32("clock_seconds") >= seconds, 900, "t = %s s" % seconds)
+        self.machine.stop()
+        try:
+            t = self.f32("clock_seconds")
+            scene = self.i32("scene_index")
+            palette = self.i32("palette_id")
+            video = self.machine.read(VIDEO, FRAME_BYTES)
+            width, height, rgb = self.machine.screendump()
+        finally:
+            self.machine.cont()
+        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
+        self.assertEqual((width, height), (640, 400))
+        colours = {}
+        for y in range(200):
+            for x in range(320):
+                p = (2 * y * 640 + 2 * x) * 3
+                colours.setdefault(video[y * 320 + x], set()).add(tuple(rgb[p:p + 3]))
+        return t, scene, palette, colours
+
+    def assert_palette(self, colours, entries, what):
+        wrong = {}
+        for value, seen in colours.items():
+            expected = tuple(widen(c) for c in entries[value])
+            if seen != {expected}:
+                wrong[value] = (sorted(seen), expected)
+        self.assertEqual(wrong, {}, "%s: byte values shown in the wrong colour" % what)
+
+    def matching_masks(self, colours):
+        return [m for m in range(1, 8)
+                if all(seen == {tuple(widen(c) for c in scene0_palette(self.sine, m)[v])}
+                       for v, seen in colours.items())]
+
+    def test_palettes_through_the_programme(self):
+        # Scene 0: always one of the seven channel masks; the same within a
+        # second; redrawn on whole seconds, so over several seconds it changes.
+        masks = []
+        for seconds in (2.3, 2.8, 3.3, 4.3, 5.3, 6.3, 7.3, 8.3, 9.3):
+            t, scene, palette, colours = self.look(seconds)
+            with self.subTest(scene=0, t=t):
+                self.assertEqual(scene, 0)
+                self.assertEqual(palette, PALETTE_SCENE0)
+                found = self.matching_masks(colours)
+                self.assertEqual(len(found), 1, "the screen matches one mask's palette")
+                masks.append((t, found[0] if found else None))
+        print("scene 0 channel masks seen:", ", ".join("%.2f s: %s" % m for m in masks))
+        same_second = [(a, b) for a, b in zip(masks, masks[1:]) if int(a[0]) == int(b[0])]
+        for a, b in same_second:
+            self.assertEqual(a[1], b[1], "the palette changed inside one second")
+        self.assertGreater(len({m for _, m in masks}), 1, "the palette never changed")
+
+        t, scene, palette, colours = self.look(30.0)
+        with self.subTest(scene=1, t=t):
+            self.assertEqual(scene, 1)
+            self.assertEqual(palette, PALETTE_SCENE1)
+            self.assert_palette(colours, scene1_palette(self.sine), "scene 1")
+            self.assertGreater(len(colours), 100, "noise, discs and column use many entries")
+
+        t, scene, palette, colours = self.look(160.0)
+        with self.subTest(scene=6, t=t):
+            self.assertEqual(scene, 6)
+            # Scene 6 keeps the palette it finds: RGB332 once scene 2 has
+            # loaded it, before that still scene 1's.
+            self.assertIn(palette, (PALETTE_SCENE1, PALETTE_RGB332))
+            entries = rgb332_palette() if palette == PALETTE_RGB332 else scene1_palette(self.sine)
+            self.assert_palette(colours, entries, "scene 6 (palette %d)" % palette)
+            print("scene 6 shows palette_id", palette)
+
+        t, scene, palette, colours = self.look(181.5)
+        with self.subTest(scene=7, t=t):
+            self.assertEqual(scene, 7)
+            self.assertEqual(palette, PALETTE_GREY)
+            self.assert_palette(colours, grey_palette(), "scene 7")
+            self.assertGreater(len(colours), 250, "static covers nearly every byte value")
+
+
+def main():
+    global BUILD
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default="build")
+    args, rest = parser.parse_known_args()
+    BUILD = args.build_dir
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,385 @@
+// Scene 5: the view's keys, the sample points, the picture and the help fade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "boot/start_up.h"
+#include "demo/scene5_mandelbrot.h"
+#include "gfx/back_buffer.h"
+#include "hw/keyboard.h"
+#include "math/sine.h"
+
+namespace {
+
+constexpr MandelbrotView START = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+constexpr double PI = 3.141592653589793;
+
+class Mandelbrot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        build_sin_table();
+        build_colour_ring();
+        release_all();
+    }
+    void TearDown() override { release_all(); }
+    static void release_all() {
+        key_w = key_a = key_s = key_d = key_up = key_down = key_left = key_right = 0;
+    }
+};
+
+enum : unsigned { W = 1, A = 2, S = 4, D = 8, UP = 16, DOWN = 32, LEFT = 64, RIGHT = 128 };
+
+void hold(unsigned keys) {
+    key_w = (keys & W) != 0;
+    key_a = (keys & A) != 0;
+    key_s = (keys & S) != 0;
+    key_d = (keys & D) != 0;
+    key_up = (keys & UP) != 0;
+    key_down = (keys & DOWN) != 0;
+    key_left = (keys & LEFT) != 0;
+    key_right = (keys & RIGHT) != 0;
+}
+
+MandelbrotView steered(MandelbrotView view, unsigned keys) {
+    hold(keys);
+    mandelbrot_steer(view);
+    hold(0);
+    return view;
+}
+
+bool same_view(const MandelbrotView& a, const MandelbrotView& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The colour every pixel should have, from the plain per-point routines.
+uint8_t reference_colour(const MandelbrotView& view, int x, int y, float t) {
+    long double cr, ci;
+    mandelbrot_sample_point(view, fast_sin(view.angle), fast_cos(view.angle), x & ~1, y, &cr, &ci);
+    int k0 = int(double(t) * 10);
+    return colour_ring[(mandelbrot_iterations(cr, ci) + k0) % 48];
+}
+
+TEST_F(Mandelbrot, SamplePointsOfTheStartingViewAndOfATurnedOne) {
+    struct Case {
+        MandelbrotView view;
+        int x, y;
+        double cr, ci;
+    };
+    const MandelbrotView turned = {-0.5f, 0.25f, 2.0f, float(PI / 2), 1.0f, 0.0f};
+    const Case cases[] = {
+        {START, 0, 0, -1.0, -1.0},       {START, 318, 0, 0.9875, -1.0},
+        {START, 0, 199, -1.0, 0.99},     {START, 318, 199, 0.9875, 0.99},
+        {START, 160, 100, 0.0, 0.0},
+        // sin 1, cos -0 at a quarter turn: the screen's x runs down the
+        // imaginary axis and its y to the left.
+        {turned, 0, 0, 0.0, -0.25},       {turned, 160, 0, 0.0, 0.25},
+        {turned, 318, 100, -0.5, 0.74375},
+    };
+    for (const Case& c : cases) {
+        long double cr, ci;
+        mandelbrot_sample_point(c.view, fast_sin(c.view.angle), fast_cos(c.view.angle), c.x, c.y, &cr, &ci);
+        EXPECT_NEAR(double(cr), c.cr, 1e-15) << "column " << c.x << ", row " << c.y;
+        EXPECT_NEAR(double(ci), c.ci, 1e-15) << "column " << c.x << ", row " << c.y;
+    }
+}
+
+TEST_F(Mandelbrot, EscapeCountsOfKnownPoints) {
+    struct Case {
+        double cr, ci;
+        int n;
+    };
+    const Case cases[] = {
+        {0, 0, 101},    {-1, 0, 101},  {0, 1, 101},     {0.3, 0.5, 101},  // never escape
+        {-2, 0, 1},     {2, 2, 1},     {1, 0, 2},       {0, 1.1, 4},
+        {0.5, 0, 5},    {0.26, 0, 30}, {-0.75, 0.1, 33}, {-1.5, 0.01, 14},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mandelbrot_iterations(c.cr, c.ci), c.n) << c.cr << " + " << c.ci << "i";
+    }
+}
+
+TEST_F(Mandelbrot, TwoPointsAtOnceCountLikeOneAtATime) {
+    struct Case {
+        double cr0, ci0, cr1, ci1;
+    };
+    const Case cases[] = {
+        {0.5, 0, 0.5, 0},      // escape together
+        {1, 0, 0.26, 0},       // the first escapes first
+        {0.26, 0, 1, 0},       // the second escapes first: the first is a step ahead
+        {0, 0, -1, 0},         // neither escapes
+        {-0.75, 0.1, 0, 0},    {0, 0, -0.75, 0.1},
+        {-2, 0, 2, 2},         {0.2501, 0, -1.5, 0.01},
+    };
+    for (const Case& c : cases) {
+        int32_t n0 = -1, n1 = -1;
+        mandelbrot_iterations_pair(c.cr0, c.ci0, c.cr1, c.ci1, &n0, &n1);
+        EXPECT_EQ(n0, mandelbrot_iterations(c.cr0, c.ci0)) << c.cr0 << " + " << c.ci0 << "i";
+        EXPECT_EQ(n1, mandelbrot_iterations(c.cr1, c.ci1)) << c.cr1 << " + " << c.ci1 << "i";
+        mandelbrot_iterations_of_two(c.cr0, c.ci0, c.cr1, c.ci1, &n0, &n1);
+        EXPECT_EQ(n0, mandelbrot_iterations(c.cr0, c.ci0)) << c.cr0 << " + " << c.ci0 << "i";
+        EXPECT_EQ(n1, mandelbrot_iterations(c.cr1, c.ci1)) << c.cr1 << " + " << c.ci1 << "i";
+    }
+}
+
+TEST_F(Mandelbrot, ShortcutShapesHoldOnlyPointsThatNeverEscape) {
+    struct Case {
+        double cr, ci;
+        bool known;
+    };
+    const Case cases[] = {
+        {0, 0, true},         {-0.1, 0, true},     {-0.7, 0.2, true},   {-1, 0, true},
+        {-1.2, 0.1, true},    {0.25, 0, false},    {0.24, 0, true},     {-0.75, 0, false},
+        {0.26, 0, false},     {-1.25, 0, false},   {0.3, 0.5, false},   {-0.1225611, 0.7448618, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(in_main_cardioid_or_bulb(c.cr, c.ci), c.known) << c.cr << " + " << c.ci << "i";
+        if (c.known) {
+            EXPECT_EQ(mandelbrot_iterations(c.cr, c.ci), MANDELBROT_MAX_ITER);
+        }
+    }
+}
+
+TEST_F(Mandelbrot, PictureMatchesThePlainPerPointCountsEverywhere) {
+    // Views over the edges of the shapes counted without iterating, and the
+    // zoom bounds: the drawn frame is the plain routine's, pixel for pixel.
+    const MandelbrotView views[] = {
+        START,
+        {-0.5f, 0.25f, 2.0f, 1.3f, 1.0f, 0.0f},
+        {0.25f, 0.0f, 3000.0f, 0.0f, 1.0f, 0.0f},          // the cusp
+        {-0.75f, 0.0f, 500.0f, 0.7f, 1.0f, 0.0f},          // cardioid meets bulb
+        {-1.25f, 0.0f, 800.0f, 0.0f, 1.0f, 0.0f},          // the bulb's far edge
+        {-0.1225611f, 0.7448618f, 1000.0f, 0.0f, 1.0f, 0.0f},  // inside the period-3 bulb
+        {-0.743f, 0.131f, 40.0f, -2.0f, 1.0f, 0.0f},
+        {0.3f, -0.02f, MANDELBROT_ZOOM_MAX, 0.0f, 1.0f, 0.0f},
+        {0.0f, 0.0f, MANDELBROT_ZOOM_MIN, 0.0f, 1.0f, 0.0f},
+    };
+    const float t = 127.3f;
+    for (const MandelbrotView& view : views) {
+        std::memset(back_buffer, 0, sizeof back_buffer);
+        draw_mandelbrot(view, t);
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                if (back_buffer[y * 320 + x] != reference_colour(view, x, y, t)) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "view at " << view.centre_x << ", " << view.centre_y << " zoom " << view.zoom;
+    }
+}
+
+TEST_F(Mandelbrot, PointsInsideTheSetCycleThroughTheRingAndAreNotBlack) {
+    struct Case {
+        float t;
+        int k0;  // t x 10, cut toward zero
+    };
+    const Case cases[] = {{120.0f, 1200}, {120.25f, 1202}, {124.8f, 1248}, {149.99f, 1499}};
+    for (const Case& c : cases) {
+        draw_mandelbrot(START, c.t);
+        uint8_t inside = colour_ring[(101 + c.k0) % 48];
+        EXPECT_NE(inside, 0) << "t = " << c.t;
+        // c = 0 at the screen centre and c = -1 (a 2-cycle) at column 0, row 100.
+        EXPECT_EQ(back_buffer[100 * 320 + 160], inside) << "t = " << c.t;
+        EXPECT_EQ(back_buffer[100 * 320 + 161], inside) << "t = " << c.t;
+        EXPECT_EQ(back_buffer[100 * 320 + 0], inside) << "t = " << c.t;
+        // c = 0.9875 - i, top right, escapes after two iterations.
+        EXPECT_EQ(back_buffer[318], colour_ring[(2 + c.k0) % 48]) << "t = " << c.t;
+    }
+}
+
+TEST_F(Mandelbrot, KeysMoveZoomAndTurnTheViewWithTheirPrecedence) {
+    const float pan = 0.06f;
+    const float turn_at_zoom_1 = float(double(float(0.2 * 1.0 + 2.0)) * double(1.0f / 180) * PI);
+    struct Case {
+        const char* keys_name;
+        unsigned keys;
+        unsigned same_as;  // the keys whose effect this must equal exactly
+        float centre_x, centre_y, zoom, angle;
+    };
+    const Case cases[] = {
+        {"none", 0, 0, 0.0f, 0.0f, 1.0f, 0.0f},
+        {"A", A, A, -pan, 0.0f, 1.0f, 0.0f},
+        {"D", D, D, pan, 0.0f, 1.0f, 0.0f},
+        {"A+D: D wins", A | D, D, pan, 0.0f, 1.0f, 0.0f},
+        {"S", S, S, 0.0f, pan, 1.0f, 0.0f},
+        {"W", W, W, 0.0f, -pan, 1.0f, 0.0f},
+        {"W+S: W wins", W | S, W, 0.0f, -pan, 1.0f, 0.0f},
+        {"Up", UP, UP, 0.0f, 0.0f, 1.1f, 0.0f},
+        {"Down", DOWN, DOWN, 0.0f, 0.0f, 0.9f, 0.0f},
+        {"Up+Down: 0.99", UP | DOWN, UP | DOWN, 0.0f, 0.0f, float(double(0.9f) * 1.1), 0.0f},
+        {"Left", LEFT, LEFT, 0.0f, 0.0f, 1.0f, -turn_at_zoom_1},
+        {"Right", RIGHT, RIGHT, 0.0f, 0.0f, 1.0f, turn_at_zoom_1},
+        {"Left+Right cancel", LEFT | RIGHT, LEFT | RIGHT, 0.0f, 0.0f, 1.0f, 0.0f},
+        // The pan uses the zoom from before this frame's zoom step.
+        {"W+Up", W | UP, W | UP, 0.0f, -pan, 1.1f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        MandelbrotView v = steered(START, c.keys);
+        EXPECT_FLOAT_EQ(v.centre_x, c.centre_x) << c.keys_name;
+        EXPECT_FLOAT_EQ(v.centre_y, c.centre_y) << c.keys_name;
+        EXPECT_FLOAT_EQ(v.zoom, c.zoom) << c.keys_name;
+        EXPECT_NEAR(v.angle, c.angle, 1e-7) << c.keys_name;
+        EXPECT_TRUE(same_view(v, steered(START, c.same_as))) << c.keys_name;
+        EXPECT_EQ(v.help_fade_step, c.keys == 0 ? 0.0f : 0.03f) << c.keys_name;
+    }
+}
+
+TEST_F(Mandelbrot, PanFollowsTheTurnAndTheTurnGrowsWithTheZoom) {
+    struct Case {
+        MandelbrotView from;
+        unsigned keys;
+        float centre_x, centre_y, angle;
+    };
+    const float quarter = float(PI / 2);
+    const float ten_degrees = float(10.0 * double(1.0f / 180) * PI);
+    const float turn_at_zoom_10 = float(double(float(0.2 * 10.0 + 2.0)) * double(1.0f / 180) * PI);
+    const Case cases[] = {
+        // Turned a quarter, W still heads for the top edge: along +x here.
+        {{0.0f, 0.0f, 1.0f, quarter, 1.0f, 0.0f}, W, 0.06f, 0.0f, quarter},
+        {{0.0f, 0.0f, 2.0f, quarter, 1.0f, 0.0f}, D, 0.0f, 0.03f, quarter},
+        {{0.0f, 0.0f, 40.0f, 0.0f, 1.0f, 0.0f}, RIGHT, 0.0f, 0.0f, ten_degrees},
+        {{0.0f, 0.0f, 5000.0f, 0.0f, 1.0f, 0.0f}, LEFT, 0.0f, 0.0f, -ten_degrees},
+        {{0.0f, 0.0f, 10.0f, 0.0f, 1.0f, 0.0f}, RIGHT, 0.0f, 0.0f, turn_at_zoom_10},
+    };
+    for (const Case& c : cases) {
+        MandelbrotView v = steered(c.from, c.keys);
+        EXPECT_NEAR(v.centre_x, c.centre_x, 1e-7) << "zoom " << c.from.zoom << ", keys " << c.keys;
+        EXPECT_NEAR(v.centre_y, c.centre_y, 1e-7) << "zoom " << c.from.zoom << ", keys " << c.keys;
+        EXPECT_NEAR(v.angle, c.angle, 1e-6) << "zoom " << c.from.zoom << ", keys " << c.keys;
+    }
+}
+
+TEST_F(Mandelbrot, ZoomStaysWithinItsBoundsAndAlwaysComesBack) {
+    struct Case {
+        const char* what;
+        unsigned held;
+        int frames;
+        float bound;
+        unsigned back;  // the key that must move it off the bound again
+    };
+    const Case cases[] = {
+        {"Down for a minute", DOWN, 3600, MANDELBROT_ZOOM_MIN, UP},
+        {"Up for a minute", UP, 3600, MANDELBROT_ZOOM_MAX, DOWN},
+        {"Down past the subnormals", DOWN, 1000, MANDELBROT_ZOOM_MIN, UP},
+        {"Up past overflow", UP, 1000, MANDELBROT_ZOOM_MAX, DOWN},
+    };
+    for (const Case& c : cases) {
+        MandelbrotView v = START;
+        for (int i = 0; i < c.frames; ++i) v = steered(v, c.held);
+        EXPECT_EQ(v.zoom, c.bound) << c.what;
+        MandelbrotView back = steered(v, c.back);
+        EXPECT_EQ(back.zoom, float(double(c.bound) * (c.back == UP ? 1.1 : 0.9))) << c.what;
+        // Ten frames back the other way keep moving it.
+        for (int i = 0; i < 10; ++i) back = steered(back, c.back);
+        if (c.back == UP) {
+            EXPECT_GT(back.zoom, 2.5f * c.bound) << c.what;
+        }
+        if (c.back == DOWN) {
+            EXPECT_LT(back.zoom, 0.4f * c.bound) << c.what;
+        }
+        // Both held at the bound: 0.99 a frame, still inside the bounds.
+        MandelbrotView both = steered(v, UP | DOWN);
+        EXPECT_GE(both.zoom, MANDELBROT_ZOOM_MIN) << c.what;
+        EXPECT_LE(both.zoom, MANDELBROT_ZOOM_MAX) << c.what;
+    }
+}
+
+TEST_F(Mandelbrot, EveryKeyStillMovesTheViewAtBothBounds) {
+    // Near |c| = 2, the edge of everything worth seeing, a pan still changes
+    // the float centre at the largest zoom.
+    const MandelbrotView edges[] = {
+        {1.99f, -1.99f, MANDELBROT_ZOOM_MAX, 0.0f, 1.0f, 0.0f},
+        {-1.99f, 1.99f, MANDELBROT_ZOOM_MAX, 0.0f, 1.0f, 0.0f},
+        {0.0f, 0.0f, MANDELBROT_ZOOM_MIN, 0.0f, 1.0f, 0.0f},
+    };
+    const unsigned keys[] = {W, A, S, D, UP, DOWN, LEFT, RIGHT};
+    for (const MandelbrotView& from : edges) {
+        for (unsigned k : keys) {
+            MandelbrotView v = steered(from, k);
+            bool moved = v.centre_x != from.centre_x || v.centre_y != from.centre_y;
+            bool zoomed = v.zoom != from.zoom;
+            bool turned = v.angle != from.angle;
+            bool expected_zoom_change = (k == UP && from.zoom < MANDELBROT_ZOOM_MAX) ||
+                                        (k == DOWN && from.zoom > MANDELBROT_ZOOM_MIN);
+            if (k & (W | A | S | D)) {
+                EXPECT_TRUE(moved) << "zoom " << from.zoom << ", key " << k;
+            }
+            if (k & (LEFT | RIGHT)) {
+                EXPECT_TRUE(turned) << "zoom " << from.zoom << ", key " << k;
+            }
+            if (k & (UP | DOWN)) {
+                EXPECT_EQ(zoomed, expected_zoom_change) << "zoom " << from.zoom << ", key " << k;
+            }
+        }
+    }
+}
+
+TEST_F(Mandelbrot, HelpTextStaysUntilAKeyThenFadesOverThirtyFourFrames) {
+    MandelbrotView v = START;
+    const uint8_t background = 0xB6;  // red 5, green 5, blue 2
+    int drawn_before_key = 0;
+    for (int frame = 0; frame < 50; ++frame) {
+        std::memset(back_buffer, background, sizeof back_buffer);
+        draw_mandelbrot_help(v);
+        if (back_buffer[8 * 320 + 1] == 255) ++drawn_before_key;  // a pixel of the "W"
+    }
+    EXPECT_EQ(drawn_before_key, 50) << "drawn at full weight while no key was held";
+    EXPECT_EQ(v.help_alpha, 1.0f);
+
+    v = steered(v, S);  // one frame of a key starts the fade for good
+    struct Step {
+        int frame;
+        float weight;  // about 1 - 0.03 (frame + 1)
+    };
+    const Step steps[] = {{0, 0.97f}, {1, 0.94f}, {16, 0.49f}, {32, 0.01f}, {33, -0.02f}};
+    float weights[40];
+    int drawn = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        float before = v.help_alpha;
+        draw_mandelbrot_help(v);
+        EXPECT_EQ(blend_enabled, 0) << "blending is left off";
+        if (v.help_alpha != before) weights[drawn++] = v.help_alpha;
+    }
+    EXPECT_EQ(drawn, 34);
+    for (const Step& s : steps) EXPECT_NEAR(weights[s.frame], s.weight, 2e-6) << "fade frame " << s.frame;
+    EXPECT_LT(v.help_alpha, 0.0f);
+
+    // The last weight, just below zero, still leaves a mark: each channel
+    // of the text's pixels drops by one.
+    MandelbrotView last = {0.0f, 0.0f, 1.0f, 0.0f, 0.01f, 0.03f};
+    std::memset(back_buffer, background, sizeof back_buffer);
+    draw_mandelbrot_help(last);
+    EXPECT_EQ(back_buffer[8 * 320 + 1], (4 << 5) | (4 << 2) | 1);
+    // And once it is below zero nothing is drawn any more.
+    std::memset(back_buffer, background, sizeof back_buffer);
+    draw_mandelbrot_help(last);
+    for (int i = 0; i < SCREEN_PIXELS; ++i) ASSERT_EQ(back_buffer[i], background);
+}
+
+TEST_F(Mandelbrot, HelpTextLinesStartAtTheLeftEdgeEightRowsApart) {
+    MandelbrotView v = START;
+    std::memset(back_buffer, 0, sizeof back_buffer);
+    draw_mandelbrot_help(v);
+    struct Case {
+        int row0;
+        bool text;
+    };
+    const Case cases[] = {{0, false}, {8, true}, {16, true}, {24, true}, {32, false}};
+    for (const Case& c : cases) {
+        int white = 0, leftmost = 320;
+        for (int y = c.row0; y < c.row0 + 8; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                if (back_buffer[y * 320 + x] == 255) {
+                    ++white;
+                    if (x < leftmost) leftmost = x;
+                }
+            }
+        }
+        EXPECT_EQ(white > 0, c.text) << "rows from " << c.row0;
+        if (c.text) {
+            EXPECT_LT(leftmost, 8) << "rows from " << c.row0;
+        }
+    }
+}
+
+}  // namespace

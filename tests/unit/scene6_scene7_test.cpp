@@ -1,0 +1,163 @@
+// Scenes 6 and 7: the diamond bands against their definition pixel by
+// pixel, and the grey static's draws, pixels and palette.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "boot/start_up.h"
+#include "demo/scenes.h"
+#include "demo/sequencer.h"
+#include "gfx/back_buffer.h"
+#include "host/sim/harness.h"
+#include "hw/display.h"
+#include "hw/random.h"
+#include "math/scalar.h"
+#include "math/sine.h"
+#include "math/vec.h"
+
+namespace {
+
+uint32_t state_after(uint32_t state, int n) {
+    uint32_t saved = random_state;
+    random_state = state;
+    for (int i = 0; i < n; ++i) random_next();
+    uint32_t after = random_state;
+    random_state = saved;
+    return after;
+}
+
+// Scene 6's picture straight from its definition: three rotate2f calls per
+// pixel, every sine taken afresh.
+std::vector<uint8_t> diamond_bands(float t, int32_t frame) {
+    std::vector<uint8_t> picture(SCREEN_PIXELS);
+    float u = float(double(t) - 150.0);
+    float rb = float(30.0 * u);
+    float sh = float(20.0 * u);
+    double wx = double(fast_sin(float(2.0 * u))) + 2.0;
+    double wy = double(fast_cos(float(2.0 * u + 1.0))) + 2.0;
+    int32_t q = frame / 10;
+    for (int32_t y = 0; y < 200; ++y) {
+        float s = float(833.3334f / (5.0 * absf(float(0.5 * y + rb)) + 10.0));
+        for (int32_t x = 0; x < 320; ++x) {
+            Vec2 p1 = {float(0.1f * double(x - 160)), float(0.1f * double(y - 150))};
+            Vec2 p2 = {float(0.1f * double(x - 210)), float(0.1f * double(y - 50))};
+            Vec2 p3 = {float(0.1f * double(x - 110)), float(0.1f * double(y - 50))};
+            rotate2f(&p1, 0.0f, 0.0f, u);
+            rotate2f(&p2, 0.0f, 0.0f, float(double(t) - 148.0));
+            rotate2f(&p3, 0.0f, 0.0f, float(double(t) - 146.0));
+            // X and Y are sums inside the expressions, never stored.
+            float big_u = float((double(absf(p1.x)) + absf(p2.x) + absf(p3.x)) * wx);
+            int32_t v = int32_t(
+                (double(big_u) + (double(absf(p1.y)) + absf(p2.y) + absf(p3.y)) * wy) * s + sh);
+            EXPECT_GE(v, 0);
+            picture[y * 320 + x] = uint8_t(q ^ colour_ring[v % 48]);
+        }
+    }
+    return picture;
+}
+
+TEST(Scene6Bands, MatchTheirDefinitionPixelForPixel) {
+    sim::power_on();
+    build_sin_table();
+    build_colour_ring();
+    struct Case {
+        float t;
+        int32_t frame;
+    };
+    const Case cases[] = {{150.0f, 1}, {150.0167f, 2}, {163.37f, 9}, {163.37f, 10}, {179.99f, 1799}};
+    for (const Case& c : cases) {
+        scene_index = 6;
+        scene_frame = c.frame;
+        std::memset(back_buffer, 0, sizeof back_buffer);
+        scene_6_frame(c.t, 0);
+        std::vector<uint8_t> expected = diamond_bands(c.t, c.frame);
+        int differing = 0;
+        for (int i = 0; i < SCREEN_PIXELS; ++i) differing += back_buffer[i] != expected[i];
+        EXPECT_EQ(differing, 0) << "t " << c.t;
+        EXPECT_EQ(scene_index, 6);
+    }
+}
+
+TEST(Scene6Bands, FlashEveryTenFramesAndSwitchAtOneEighty) {
+    sim::power_on();
+    build_sin_table();
+    build_colour_ring();
+    struct Case {
+        int32_t frame_a, frame_b;
+        uint8_t xor_between;
+    };
+    // The same time, different frame counts: every pixel differs by q_a ^ q_b.
+    const Case cases[] = {{9, 10, 1}, {10, 19, 0}, {19, 20, 3}, {255, 2559, 0xE6}};
+    std::vector<uint8_t> first(SCREEN_PIXELS);
+    for (const Case& c : cases) {
+        scene_index = 6;
+        scene_frame = c.frame_a;
+        scene_6_frame(170.0f, 0);
+        std::copy(back_buffer, back_buffer + SCREEN_PIXELS, first.begin());
+        scene_index = 6;
+        scene_frame = c.frame_b;
+        scene_6_frame(170.0f, 0);
+        for (int i = 0; i < SCREEN_PIXELS; ++i) {
+            ASSERT_EQ(first[i] ^ back_buffer[i], c.xor_between) << c.frame_a << " vs " << c.frame_b;
+        }
+    }
+    for (float t : {179.99f, 180.0f}) {
+        scene_index = 6;
+        scene_frame = 1799;
+        scene_6_frame(t, 0);
+        EXPECT_EQ(scene_index, t >= 180.0f ? 7 : 6);
+        EXPECT_EQ(scene_frame, t >= 180.0f ? 0 : 1799);
+    }
+}
+
+TEST(Scene7Static, OneDrawPerPixelInOrderAndTheGreyPalette) {
+    sim::power_on();
+    struct Case {
+        float t;
+        int32_t palette_before;
+        int dac_writes;
+        int32_t scene_after;
+    };
+    const Case cases[] = {
+        {180.0f, PALETTE_RGB332, 768, 7},
+        {181.5f, PALETTE_GREY, 0, 7},
+        {182.99f, PALETTE_GREY, 0, 7},
+        {183.0f, PALETTE_GREY, 0, 8},
+    };
+    for (const Case& c : cases) {
+        palette_id = c.palette_before;
+        scene_index = 7;
+        const uint32_t before = 0xFEEDBEEF ^ uint32_t(c.t * 100);
+        random_state = before;
+        size_t writes_before = sim::port_writes().size();
+        scene_7_frame(c.t, 0);
+        EXPECT_EQ(random_state, state_after(before, 64000)) << "t " << c.t;
+        EXPECT_EQ(palette_id, PALETTE_GREY);
+        EXPECT_EQ(scene_index, c.scene_after);
+        int dac = 0;
+        const auto& writes = sim::port_writes();
+        for (size_t i = writes_before; i < writes.size(); ++i) dac += writes[i].port == 0x3C9;
+        EXPECT_EQ(dac, c.dac_writes) << "t " << c.t;
+
+        random_state = before;
+        for (int i = 0; i < SCREEN_PIXELS; ++i) {
+            ASSERT_EQ(back_buffer[i], random_next() & 0xFF) << "pixel " << i;
+        }
+    }
+    // The same generator state gives the same static.
+    random_state = 77;
+    scene_7_frame(181.0f, 0);
+    std::vector<uint8_t> once(back_buffer, back_buffer + SCREEN_PIXELS);
+    random_state = 77;
+    scene_7_frame(181.0f, 0);
+    EXPECT_TRUE(std::equal(once.begin(), once.end(), back_buffer));
+
+    // 64 grey levels, four entries each, through the DAC.
+    for (int i = 0; i < 256; ++i) {
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(sim::vga.dac[i][k], i >> 2) << "entry " << i;
+    }
+}
+
+}  // namespace
