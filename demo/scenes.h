@@ -34,3 +34,6 @@ void scene_6_frame(float t, int32_t ms);
 
 // Scene 7: grey static (demo/scene7_static.cpp).
 void scene_7_frame(float t, int32_t ms);
+
+// Scene 8: first-person physics playground (demo/scene8_playground.cpp).
+void scene_8_frame(float t, int32_t ms);

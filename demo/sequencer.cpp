@@ -42,7 +42,7 @@ void draw_frame() {
         case 5: scene_5_frame(t, ms); break;
         case 6: scene_6_frame(t, ms); break;
         case 7: scene_7_frame(t, ms); break;
-        case 8: break;
+        case 8: scene_8_frame(t, ms); break;
         default: break;
     }
 

@@ -43,7 +43,15 @@ bool box_sphere_overlap(const Collider& box, const Collider& sphere) {
     Vec3 p = sphere.centre;
     Vec3 c = box.centre;
     const Vec3& r = box.rotation;
-    if (angle_sum(box, 0.0f) > 0) rotate3(&p, c.x, c.y, c.z, -r.x, -r.y, -r.z);
+    if (angle_sum(box, 0.0f) > 0) {
+        // Boxes are turned about z, then y, then x (rotate3's order), so the
+        // way back into the box's frame undoes x first, then y, then z.
+        // One rotate3 with all three negated angles would undo them in the
+        // wrong order and misplace every box turned about two axes.
+        rotate3(&p, c.x, c.y, c.z, -r.x, 0.0f, 0.0f);
+        rotate3(&p, c.x, c.y, c.z, 0.0f, -r.y, 0.0f);
+        rotate3(&p, c.x, c.y, c.z, 0.0f, 0.0f, -r.z);
+    }
     const Vec3& h = box.half_size;
     Vec3 q = {clampf(p.x, float(double(c.x) - h.x), float(double(c.x) + h.x)),
               clampf(p.y, float(double(c.y) - h.y), float(double(c.y) + h.y)),

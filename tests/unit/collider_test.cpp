@@ -66,6 +66,28 @@ TEST_F(Colliders, SphereAgainstBoxIsStrictAndTheSameBothWaysRound) {
     }
 }
 
+TEST_F(Colliders, TurnedBoxCollidesWhereItIsDrawn) {
+    // A box turned about two axes, like the playground's tilted box: points
+    // just outside and just inside each face, placed with the same rotate3
+    // that places the drawn box's corners, must fall on the right side.
+    const Vec3 centre = {2, 1, -3}, half = {1.5f, 0.5f, 1};
+    const Vec3 angles = {1, 1, 0.3f};
+    const Collider turned = box(centre, half, angles);
+    const Vec3 normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const Vec3& n : normals) {
+        for (double depth : {-0.05, 0.05}) {
+            // A face centre pushed out (depth > 0) or in along its normal,
+            // and a sphere of radius 0.1 there.
+            Vec3 local = {float(centre.x + n.x * (half.x + 0.1 + depth)),
+                          float(centre.y + n.y * (half.y + 0.1 + depth)),
+                          float(centre.z + n.z * (half.z + 0.1 + depth))};
+            rotate3(&local, centre.x, centre.y, centre.z, angles.x, angles.y, angles.z);
+            EXPECT_EQ(colliders_overlap(turned, sphere(local, 0.1f)), depth < 0)
+                << "face " << n.x << "," << n.y << "," << n.z << " depth " << depth;
+        }
+    }
+}
+
 TEST_F(Colliders, UnturnedBoxesOverlapOnlyWhenTheyShareVolume) {
     const Collider unit = box({0, 0, 0}, {1, 1, 1});
     const Case cases[] = {

@@ -1,0 +1,82 @@
+// Prints how long scene 8 takes to draw one frame on this machine, running
+// the image's own code (the i386 build has its code generation): play
+// frames facing box 1, the QR box, the floor and the sky, and an intro
+// frame with its glitch. Also each stage of a play frame on its own.
+//   build/bench_playground_i386 [repeats]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "boot/start_up.h"
+#include "demo/scene8_playground.h"
+#include "demo/scenes.h"
+#include "hw/display.h"
+#include "hw/random.h"
+#include "math/ripple.h"
+#include "math/sine.h"
+#include "render3d/scene_pass.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Step>
+double best_ms(int repeats, Step step) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = Clock::now();
+        step();
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (ms < best) best = ms;
+    }
+    return best;
+}
+
+struct Placement {
+    const char* what;
+    float t;
+    float pitch, yaw;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int repeats = argc > 1 ? std::atoi(argv[1]) : 50;
+    random_state = 0x12346969u;
+    build_sin_table();
+    build_colour_ring();
+    build_ripple_fields();
+    palette_id = PALETTE_RGB332;  // no DAC here
+
+    const Placement placements[] = {
+        {"play, facing box 1", 195.0f, 0.0f, 0.0f},
+        {"play, facing the QR box", 195.0f, 0.0f, -1.6f},
+        {"play, facing the tilted box 2", 195.0f, 0.0f, 3.1f},
+        {"play, facing the floor", 195.0f, 1.5707964f, 0.0f},
+        {"play, facing the sky", 195.0f, -1.5707964f, 0.0f},
+        {"intro (camera jumps, glitch)", 185.0f, 0.0f, 0.0f},
+    };
+    std::printf("%-34s %10s %8s\n", "scene 8 frame", "best ms", "of tick");
+    for (const Placement& p : placements) {
+        double ms = best_ms(repeats, [&] {
+            playground_view.pitch = p.pitch;
+            playground_view.yaw = p.yaw;
+            scene_8_frame(p.t, 0);
+        });
+        std::printf("%-34s %10.3f %7.0f%%\n", p.what, ms, ms / (1000.0 / 60) * 100);
+    }
+
+    // The stages of a play frame facing box 1.
+    playground_view.pitch = 0.0f;
+    playground_view.yaw = 0.0f;
+    scene_8_frame(195.0f, 0);
+    std::printf("\n%-34s %10s\n", "stage, facing box 1", "best ms");
+    std::printf("%-34s %10.3f\n", "sky", best_ms(repeats, [] { draw_playground_sky(0.0f); }));
+    std::printf("%-34s %10.3f\n", "boxes and floor (scene pass)", best_ms(repeats, [] {
+                    playground_list.count = 0;
+                    add_playground_geometry(playground_list);
+                    render_triangle_list(playground_list);
+                }));
+    std::printf("%-34s %10.3f\n", "glitch", best_ms(repeats, [] { glitch_frame(7); }));
+    return 0;
+}

@@ -1,0 +1,232 @@
+#include "demo/scene8_playground.h"
+
+#include "demo/scenes.h"
+#include "gfx/back_buffer.h"
+#include "gfx/text.h"
+#include "hw/display.h"
+#include "hw/keyboard.h"
+#include "hw/random.h"
+#include "hw/timer.h"
+#include "math/scalar.h"
+#include "math/sine.h"
+#include "physics/collider.h"
+#include "render3d/box.h"
+#include "render3d/scene_pass.h"
+#include "render3d/shaders.h"
+
+PlaygroundView playground_view = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+
+// Position equals collider centre; the unrotated boxes rest 0.01 above the
+// floor plane y = -1, which the player's sphere of radius 1 just touches.
+Body playground_bodies[PLAYGROUND_BODY_CAPACITY] = {
+    {{0, 0, 0}, {0, 0, 0}, 0, {COLLIDER_SPHERE, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}}},
+    {{0, 0.01f, 8}, {0, 0, 0}, 0, {COLLIDER_BOX, {0, 0.01f, 8}, {0, 0, 0}, {1, 1, 1}}},
+    {{0, 1.01f, -8}, {0, 0, 0}, 0, {COLLIDER_BOX, {0, 1.01f, -8}, {1, 1, 0}, {2, 2, 2}}},
+    {{-8, 0.51f, 0}, {0, 0, 0}, 0, {COLLIDER_BOX, {-8, 0.51f, 0}, {0, 0, 0}, {1.5f, 1.5f, 1.5f}}},
+    {{8, -0.49f, 0}, {0, 0, 0}, 0, {COLLIDER_BOX, {8, -0.49f, 0}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}}},
+};
+
+PhysicsWorld playground_world = {playground_bodies, PLAYGROUND_BODY_COUNT, PLAYGROUND_BODY_CAPACITY};
+
+Triangle playground_triangles[PLAYGROUND_TRIANGLE_CAPACITY];
+
+TriangleList playground_list = {
+    {0, 0, 0}, {0, 0, 0}, 1.0f, playground_triangles, 0.03f, 0, PLAYGROUND_TRIANGLE_CAPACITY, 0, 0,
+};
+
+// The floor's shader never reads its texture: only the size is given.
+const Texture blank_texture = {nullptr, 32, 32};
+
+namespace {
+
+constexpr float MOVE_STEP = 0.1f;  // world units per frame
+constexpr float TURN_STEP = 0.1f;  // radians per frame
+constexpr float HELP_FADE_STEP = 0.03f;
+constexpr double HALF_PI = 1.5707963267948966;
+constexpr double PI = 3.141592653589793;
+
+constexpr int32_t JUMP_ONE_IN = 20;    // frames per camera jump, on average
+constexpr double JUMP_SPAN = 20.0;     // camera x and z drawn from -10 .. 10
+constexpr double JUMP_OFFSET = 10.0;
+
+constexpr uint8_t SKY_TOP = 118;     // RGB332 red 3, green 5, blue 2
+constexpr uint8_t SKY_BOTTOM = 0;    // black
+constexpr int32_t SKY_DITHER_LEVELS = 50;
+constexpr float SKY_DITHER_STEP = 0.01f;
+constexpr float SKY_ROW_STEP = 0.005f;
+constexpr double SKY_PER_PITCH = 0.238732414637843;  // 0.75 / pi: +-0.375 at +-pi/2
+
+constexpr int32_t ROW_SHIFTS = 7;     // a row moves -3 .. +3 columns
+constexpr int32_t ROW_SHIFT_CENTRE = 3;
+constexpr int32_t ROW_PICKS = 3;      // each pixel from the row above, its own or below
+
+// Two lines; the count takes in the terminating zero, whose glyph is blank.
+const uint8_t HELP_TEXT[] = "Move with WASD\r\nRotate camera with arrow keys";
+constexpr int32_t HELP_TEXT_COUNT = 46;
+constexpr int32_t HELP_X = 0;
+constexpr int32_t HELP_Y = 8;
+constexpr int32_t HELP_COLOUR = 255;  // white under RGB332
+static_assert(sizeof HELP_TEXT == HELP_TEXT_COUNT, "45 characters and the zero");
+
+const PixelShader floor_shader_record = {floor_shader};
+const PixelShader ripple_shader_record = {ripple_shader};
+
+struct PlacedBox {
+    Vec3 centre, half_size, angles;
+    const BoxFaceSet* faces;
+    const PixelShader* shader;
+};
+
+// The bodies' colliders, which never move; the QR box has no shader so
+// that its symbol stays sharp enough to be read.
+const PlacedBox placed_boxes[4] = {
+    {{0, 0.01f, 8}, {1, 1, 1}, {0, 0, 0}, &face_texture_set, &ripple_shader_record},
+    {{0, 1.01f, -8}, {2, 2, 2}, {1, 1, 0}, &face_texture_set, &ripple_shader_record},
+    {{-8, 0.51f, 0}, {1.5f, 1.5f, 1.5f}, {0, 0, 0}, &qr_face_set, nullptr},
+    {{8, -0.49f, 0}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, &face_texture_set, &ripple_shader_record},
+};
+
+constexpr float FLOOR_Y = -1.0f;
+constexpr float FLOOR_EDGE = 100.0f;
+
+bool any_key_held() {
+    return key_w != 0 || key_a != 0 || key_s != 0 || key_d != 0 || key_up != 0 || key_down != 0 ||
+           key_left != 0 || key_right != 0;
+}
+
+float add_step(float angle, double step) {
+    return float(double(angle) + step);
+}
+
+}  // namespace
+
+Vec3 playground_steer(PlaygroundView& view) {
+    if (any_key_held()) view.help_fade_step = HELP_FADE_STEP;
+    Vec3 move = {0.0f, 0.0f, 0.0f};
+    if (key_a != 0) {
+        move.x = -MOVE_STEP;
+    } else if (key_d != 0) {
+        move.x = MOVE_STEP;
+    }
+    if (key_s != 0) {
+        move.z = -MOVE_STEP;
+    } else if (key_w != 0) {
+        move.z = MOVE_STEP;
+    }
+    if (key_left != 0) view.yaw = add_step(view.yaw, -double(TURN_STEP));
+    if (key_right != 0) view.yaw = add_step(view.yaw, TURN_STEP);
+    if (key_up != 0) view.pitch = add_step(view.pitch, -double(TURN_STEP));
+    if (key_down != 0) view.pitch = add_step(view.pitch, TURN_STEP);
+    return move;
+}
+
+void limit_pitch(PlaygroundView& view) {
+    // The float limit lies just above pi/2, so a pitch held at the limit is
+    // set to it again every frame and stays exactly there.
+    if (absf(view.pitch) > HALF_PI) {
+        view.pitch = view.pitch < 0 ? -PLAYGROUND_PITCH_LIMIT : PLAYGROUND_PITCH_LIMIT;
+    }
+}
+
+void jump_camera_at_random(TriangleList& list) {
+    if (random_next() % JUMP_ONE_IN != 0) return;
+    // Five draws in this order: x, z, then the angles about x, y and z.
+    double r1 = random_float();
+    double r2 = random_float();
+    double r3 = random_float();
+    double r4 = random_float();
+    double r5 = random_float();
+    list.camera_position = {float(JUMP_SPAN * r1 - JUMP_OFFSET), 0.0f, float(JUMP_SPAN * r2 - JUMP_OFFSET)};
+    list.camera_angles = {float(PI * r3), float(PI * r4), float(HALF_PI * r5)};
+}
+
+void draw_playground_sky(float pitch) {
+    double pitch_term = SKY_PER_PITCH * double(pitch);
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        float row_term = float(double(SKY_ROW_STEP) * y);
+        // The weight takes one of 50 values in a row: mix each colour once.
+        uint8_t colours[SKY_DITHER_LEVELS];
+        for (int32_t r = 0; r < SKY_DITHER_LEVELS; ++r) {
+            float w = clampf(float(double(SKY_DITHER_STEP) * r + row_term + pitch_term), 0.0f, 1.0f);
+            colours[r] = blend_rgb332(SKY_TOP, SKY_BOTTOM, w);
+        }
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            put_pixel(x, y, colours[random_next() % SKY_DITHER_LEVELS]);
+        }
+    }
+}
+
+void add_playground_geometry(TriangleList& list) {
+    for (const PlacedBox& b : placed_boxes) {
+        add_box(list, b.centre, b.half_size, b.angles, *b.faces, b.shader);
+    }
+    Quad floor = {};
+    floor.p0 = {-FLOOR_EDGE, FLOOR_Y, FLOOR_EDGE};
+    floor.p1 = {FLOOR_EDGE, FLOOR_Y, FLOOR_EDGE};
+    floor.p2 = {-FLOOR_EDGE, FLOOR_Y, -FLOOR_EDGE};
+    floor.p3 = {FLOOR_EDGE, FLOOR_Y, -FLOOR_EDGE};
+    floor.texture = &blank_texture;
+    floor.shader = &floor_shader_record;
+    add_quad(list, floor);
+}
+
+void draw_playground_help(PlaygroundView& view) {
+    if (!(view.help_alpha > 0)) return;
+    // The last fade step lands a little below zero and is still drawn.
+    view.help_alpha = float(double(view.help_alpha) - view.help_fade_step);
+    set_blend(1, view.help_alpha);
+    draw_text(HELP_X, HELP_Y, HELP_TEXT, HELP_TEXT_COUNT, HELP_COLOUR);
+    set_blend(0, 0.0f);
+}
+
+void glitch_frame(int32_t tick) {
+    // In place, top to bottom and left to right: a pixel may be read after
+    // it was rewritten, so smears carry down the screen.
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        int32_t shift = random_next() % ROW_SHIFTS - ROW_SHIFT_CENTRE;
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            int32_t pick = random_next() % ROW_PICKS;
+            put_pixel(x, y, get_pixel(x + shift, y - 1 + pick));
+        }
+    }
+    uint8_t flicker = uint8_t(tick & 0xFF);
+    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) back_buffer[i] ^= flicker;
+}
+
+void scene_8_frame(float t, int32_t) {
+    if (palette_id != PALETTE_RGB332) {
+        load_rgb332_palette();
+        palette_id = PALETTE_RGB332;
+    }
+    PlaygroundView& view = playground_view;
+    const bool playing = t >= PLAYGROUND_PLAY_START;
+    Vec3 move = {0.0f, 0.0f, 0.0f};
+    if (playing) move = playground_steer(view);
+    limit_pitch(view);
+
+    // Walking follows the heading only; the pitch never tilts it.
+    rotate3(&move, 0.0f, 0.0f, 0.0f, 0.0f, view.yaw, 0.0f);
+    Body& player = playground_bodies[0];
+    player.velocity = move;
+    physics_step(playground_world);
+
+    playground_list.count = 0;
+    if (playing) {
+        playground_list.camera_position = player.position;
+        playground_list.camera_angles = {view.pitch, view.yaw, view.roll};
+    } else {
+        jump_camera_at_random(playground_list);
+    }
+
+    draw_playground_sky(view.pitch);
+    ripple_phase = float((double(fast_sin(clock_seconds)) + 1.0) * 0.5);
+    add_playground_geometry(playground_list);
+    render_triangle_list(playground_list);
+
+    if (playing) {
+        draw_playground_help(view);
+    } else {
+        glitch_frame(tick_count);
+    }
+    // The last scene: no hand-over.
+}
