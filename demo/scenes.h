@@ -35,5 +35,14 @@ void scene_6_frame(float t, int32_t ms);
 // Scene 7: grey static (demo/scene7_static.cpp).
 void scene_7_frame(float t, int32_t ms);
 
+// Scene 2: wobbling translucent cube (demo/scene2_wobble_cube.cpp).
+void scene_2_frame(float t, int32_t ms);
+
+// Scene 3: dithered plasma and morphing tube (demo/scene3_plasma_tube.cpp).
+void scene_3_frame(float t, int32_t ms);
+
+// Scene 4: rotating zoom square (demo/scene4_zoom_square.cpp).
+void scene_4_frame(float t, int32_t ms);
+
 // Scene 8: first-person physics playground (demo/scene8_playground.cpp).
 void scene_8_frame(float t, int32_t ms);

@@ -36,9 +36,9 @@ void draw_frame() {
     switch (scene) {
         case 0: scene_0_frame(t, ms); break;
         case 1: scene_1_frame(t, ms); break;
-        case 2: end_scene_if_due(t); break;
-        case 3: end_scene_if_due(t); break;
-        case 4: end_scene_if_due(t); break;
+        case 2: scene_2_frame(t, ms); break;
+        case 3: scene_3_frame(t, ms); break;
+        case 4: scene_4_frame(t, ms); break;
         case 5: scene_5_frame(t, ms); break;
         case 6: scene_6_frame(t, ms); break;
         case 7: scene_7_frame(t, ms); break;

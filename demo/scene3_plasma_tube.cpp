@@ -1,0 +1,263 @@
+// Scene 3: a four-wave plasma reduced to RGB332 by error diffusion, under a
+// lit tube that bends into a torus or swells into a sphere and back.
+#include "demo/scene3_plasma_tube.h"
+
+#include "boot/start_up.h"
+#include "demo/scenes.h"
+#include "demo/sequencer.h"
+#include "gfx/back_buffer.h"
+#include "math/scalar.h"
+#include "math/sine.h"
+#include "math/vec.h"
+#include "render3d/scene_pass.h"
+#include "render3d/shaders.h"
+
+RgbCell rgb_canvas[SCREEN_PIXELS];
+Triangle tube_list_items[TUBE_LIST_CAPACITY];
+TriangleList tube_list = {
+    {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, tube_list_items, 0.003f, 0, TUBE_LIST_CAPACITY, 0, 0,
+};
+
+namespace {
+constexpr int32_t WAVES = 4;
+constexpr double WAVE_NUMBER = 0.05;  // radians per pixel of distance
+constexpr double PHASE_RATE = 5.0;    // radians per second: rings move 100 px/s
+constexpr double CHANNEL_MAX = 255.0;
+constexpr int32_t INV_SQRT_MAGIC = 0x5F3759DF;
+constexpr double STEPS_PER_RADIAN = 325.94932345220167;  // 1024 / pi
+
+// Quantisation to RGB332: the top 3, 3 and 2 bits of each channel.
+constexpr int32_t RED_KEEP = 0xE0;
+constexpr int32_t GREEN_KEEP = 0xE0;
+constexpr int32_t BLUE_KEEP = 0xC0;
+constexpr int32_t GREEN_SHIFT = 3;
+constexpr int32_t BLUE_SHIFT = 6;
+
+// Floyd-Steinberg shares in sixteenths, by run index offset.
+constexpr int32_t RIGHT = 1, BELOW_LEFT = 319, BELOW = 320, BELOW_RIGHT = 321;
+constexpr int32_t RIGHT_SHARE = 7, BELOW_LEFT_SHARE = 3, BELOW_SHARE = 5, BELOW_RIGHT_SHARE = 1;
+constexpr int32_t SHARE_SHIFT = 4;
+
+constexpr double PI = 3.141592653589793;
+constexpr Vec3 TUBE_CENTRE = {0.0f, 0.0f, 1.5f};
+constexpr double SHAPE_RATE = 0.2;    // one shape per five seconds
+constexpr double MORPH_RATE = 0.4 * PI;  // straight, full shape, straight: five seconds
+constexpr double TEXTURE_RATE = 0.5;  // a new texture every two seconds
+constexpr int32_t SHAPE_TORUS = 0;
+constexpr float RING_STEP = 0.033333335f;  // 1/30 of the straight tube's length
+constexpr float STRAIGHT_HALF = 0.5f;
+constexpr float STRAIGHT_SCALE = 1.5f;
+constexpr float TUBE_RADIUS = 0.2f;
+constexpr double SHAPE_RADIUS = 0.5;
+constexpr double RING_POINT_STEP = 0.6283185307179586;  // 2 pi / 10
+
+const PixelShader lighting = {lighting_shader};
+
+// fast_sqrt and fast_sin written out for the plasma's inner loop, the same
+// operations in the same order, so that the 256 000 of each per frame cost
+// no calls.
+inline __attribute__((always_inline)) double plasma_sqrt(float x) {
+    int32_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
+    int32_t guess_bits = INV_SQRT_MAGIC - (bits >> 1);
+    float y;
+    __builtin_memcpy(&y, &guess_bits, sizeof y);
+    return double(y) * (1.5 - (double(x) * 0.5) * (double(y) * double(y))) * double(x);
+}
+
+inline __attribute__((always_inline)) float plasma_sin(float x) {
+    uint32_t n = uint32_t(int32_t(double(x) * STEPS_PER_RADIAN));
+    float value = sin_table[n & (SIN_TABLE_SIZE - 1)];
+    return (n & SIN_TABLE_SIZE) != 0 ? -value : value;
+}
+
+// The image's x87 code rounds every stored real; this loop is compiled
+// without that rule and makes each rounding the plasma's definition needs
+// (the squared distance, the distance, the sine argument, the sum, v) an
+// explicit store, so nothing else is spilled.
+__attribute__((optimize("no-float-store"))) void plasma_row(
+    int32_t y, const double (*column_dx)[SCREEN_WIDTH], const double (*row_dy)[SCREEN_HEIGHT],
+    float phase, float red, float green, float blue) {
+    const double dy[WAVES] = {row_dy[0][y], row_dy[1][y], row_dy[2][y], row_dy[3][y]};
+    RgbCell* row = &rgb_canvas[y * SCREEN_WIDTH];
+    for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+        volatile float s = 0.0f;
+        for (int32_t k = 0; k < WAVES; ++k) {
+            double dx = column_dx[k][x];
+            volatile float squared = float(dx * dx + dy[k] * dy[k]);
+            volatile double d = plasma_sqrt(squared);
+            volatile float argument = float(WAVE_NUMBER * d + phase);
+            s = float(double(s) + 0.25 * plasma_sin(argument));
+        }
+        volatile float v = float((double(s) + 1.0) * 0.5);
+        float w = v;
+        w = !(w >= 0.0f) ? 0.0f : w > 1.0f ? 1.0f : w;  // clampf, NaN to 0
+        RgbCell& cell = row[x];
+        cell.red = uint8_t(int32_t(double(red) * w));
+        cell.green = uint8_t(int32_t(double(green) * w));
+        cell.blue = uint8_t(int32_t(double(blue) * w));
+        cell.spare = 0;
+    }
+}
+
+void add_share(RgbCell& target, int32_t er, int32_t eg, int32_t eb, int32_t share) {
+    target.red = uint8_t(clampi(target.red + ((share * er) >> SHARE_SHIFT), 0, 255));
+    target.green = uint8_t(clampi(target.green + ((share * eg) >> SHARE_SHIFT), 0, 255));
+    target.blue = uint8_t(clampi(target.blue + ((share * eb) >> SHARE_SHIFT), 0, 255));
+}
+
+float tint_channel(float angle) {
+    return float((double(fast_sin(angle)) + 1.0) * 0.5 * CHANNEL_MAX);
+}
+
+Vec3 turned(Vec3 p, Vec3 centre, Vec3 angles) {
+    rotate3(&p, centre.x, centre.y, centre.z, angles.x, angles.y, angles.z);
+    return p;
+}
+}  // namespace
+
+void scene3_plasma(float t) {
+    double td = double(t);
+    const float ox[WAVES] = {
+        float(90.0 * fast_sin(t)),
+        float(80.0 * fast_sin(float(td + 2.0))),
+        float(60.0 * fast_cos(float(td + 5.0))),
+        float(100.0 * fast_cos(float(td - 4.0))),
+    };
+    const float oy[WAVES] = {
+        float(95.0 * fast_cos(t)),
+        float(50.0 * fast_cos(float(td - 3.0))),
+        float(55.0 * fast_sin(float(td + 1.0))),
+        float(45.0 * fast_cos(float(td - 1.0))),
+    };
+    const float red = tint_channel(t);
+    const float green = tint_channel(float(td + 2.0));
+    const float blue = tint_channel(float(td + 4.0));
+    const float phase = float(PHASE_RATE * td);
+
+    // dist2d's two differences, each depending on the column or the row
+    // alone: formed once here exactly as dist2d forms them.
+    static double column_dx[WAVES][SCREEN_WIDTH];
+    static double row_dy[WAVES][SCREEN_HEIGHT];
+    for (int32_t k = 0; k < WAVES; ++k) {
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            float sample_x = float(x + double(ox[k]));
+            column_dx[k][x] = double(random_points[2 * k]) - double(sample_x);
+        }
+        for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+            float sample_y = float(y - double(oy[k]));
+            row_dy[k][y] = double(random_points[2 * k + 1]) - double(sample_y);
+        }
+    }
+
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) plasma_row(y, column_dx, row_dy, phase, red, green, blue);
+}
+
+float scene3_plasma_sine(float x) { return plasma_sin(x); }
+
+void scene3_diffuse_cell(int32_t n) {
+    // Targets are found by run index, so a row's last cell feeds the first
+    // cells of the next rows; nothing lies past the last cell.
+    RgbCell& cell = rgb_canvas[n];
+    int32_t er = cell.red & ~RED_KEEP;
+    int32_t eg = cell.green & ~GREEN_KEEP;
+    int32_t eb = cell.blue & ~BLUE_KEEP;
+    cell.red = uint8_t(cell.red & RED_KEEP);
+    cell.green = uint8_t(cell.green & GREEN_KEEP);
+    cell.blue = uint8_t(cell.blue & BLUE_KEEP);
+    if (er == 0 && eg == 0 && eb == 0) return;
+    int32_t x = n % SCREEN_WIDTH;
+    if (n + RIGHT < SCREEN_PIXELS) add_share(rgb_canvas[n + RIGHT], er, eg, eb, RIGHT_SHARE);
+    if (x >= 1 && n + BELOW_LEFT < SCREEN_PIXELS) {
+        add_share(rgb_canvas[n + BELOW_LEFT], er, eg, eb, BELOW_LEFT_SHARE);
+    }
+    if (n + BELOW < SCREEN_PIXELS) add_share(rgb_canvas[n + BELOW], er, eg, eb, BELOW_SHARE);
+    if (n + BELOW_RIGHT < SCREEN_PIXELS) {
+        add_share(rgb_canvas[n + BELOW_RIGHT], er, eg, eb, BELOW_RIGHT_SHARE);
+    }
+}
+
+void scene3_diffuse_errors() {
+    for (int32_t n = 0; n < SCREEN_PIXELS; ++n) scene3_diffuse_cell(n);
+}
+
+void scene3_output() {
+    for (int32_t n = 0; n < SCREEN_PIXELS; ++n) {
+        const RgbCell& cell = rgb_canvas[n];
+        back_buffer[n] = uint8_t(cell.red | (cell.green >> GREEN_SHIFT) | (cell.blue >> BLUE_SHIFT));
+    }
+}
+
+void scene3_build_tube_grid(float t, TubeGrid& grid) {
+    double td = double(t);
+    int32_t shape = int32_t(SHAPE_RATE * td) % 2;
+    float morph = float((double(fast_sin(float(MORPH_RATE * td - PI / 2))) + 1.0) * 0.5);
+    double bend = shape == SHAPE_TORUS ? 2.0 * double(morph) : 0.0;
+
+    for (int32_t i = 0; i < TUBE_RINGS; ++i) {
+        double theta = i * (PI / 15);
+        float xs = float((double(STRAIGHT_HALF) - i * double(RING_STEP)) * double(STRAIGHT_SCALE));
+        Vec3 target;
+        float radius;
+        if (shape == SHAPE_TORUS) {
+            float two_theta = float(2.0 * theta);
+            target = {float(SHAPE_RADIUS * fast_sin(two_theta)), 0.0f,
+                      float(SHAPE_RADIUS * fast_cos(two_theta))};
+            radius = TUBE_RADIUS;
+        } else {
+            float theta_f = float(theta);
+            target = {float(SHAPE_RADIUS * fast_cos(theta_f)), 0.0f, 0.0f};
+            radius = float(lerp(TUBE_RADIUS, float(SHAPE_RADIUS * fast_sin(theta_f)), morph));
+        }
+        Vec3 centre = vec3_add(TUBE_CENTRE, lerp3({xs, 0.0f, 0.0f}, target, morph));
+        // A turn about y only keeps each ring square to the torus' circle.
+        float ring_turn = float(theta * bend);
+        for (int32_t j = 0; j < TUBE_RING_POINTS; ++j) {
+            float phi = float(j * RING_POINT_STEP);
+            Vec3 v = {0.0f, fast_cos(phi), fast_sin(phi)};
+            rotate3(&v, 0.0f, 0.0f, 0.0f, 0.0f, ring_turn, 0.0f);
+            grid.position[i][j] = vec3_add(centre, vec3_scale(v, radius));
+            grid.normal[i][j] = vec3_neg(v);
+        }
+    }
+}
+
+void scene3_tube(float t) {
+    double td = double(t);
+    Vec3 angles = {float(td + 1.5), t, float(td + 3.5)};
+    const Texture* texture = &face_textures[int32_t(TEXTURE_RATE * td) % 6];
+    TubeGrid grid;
+    scene3_build_tube_grid(t, grid);
+
+    tube_list.count = 0;
+    const Vec3 origin = {0.0f, 0.0f, 0.0f};
+    for (int32_t i = 1; i < TUBE_RINGS; ++i) {
+        for (int32_t j = 1; j < TUBE_RING_POINTS; ++j) {
+            Quad q;
+            q.p0 = turned(grid.position[i][j], TUBE_CENTRE, angles);
+            q.p1 = turned(grid.position[i][j - 1], TUBE_CENTRE, angles);
+            q.p2 = turned(grid.position[i - 1][j], TUBE_CENTRE, angles);
+            q.p3 = turned(grid.position[i - 1][j - 1], TUBE_CENTRE, angles);
+            q.normal0 = turned(grid.normal[i][j], origin, angles);
+            q.normal1 = turned(grid.normal[i][j - 1], origin, angles);
+            q.normal2 = turned(grid.normal[i - 1][j], origin, angles);
+            q.normal3 = turned(grid.normal[i - 1][j - 1], origin, angles);
+            q.texture = texture;
+            q.shader = &lighting;
+            add_quad(tube_list, q);
+        }
+    }
+    render_triangle_list(tube_list);
+}
+
+void scene_3_frame(float t, int32_t) {
+    scene3_plasma(t);
+    scene3_diffuse_errors();
+    scene3_output();
+    double td = double(t);
+    light_tint = {float((double(fast_sin(t)) + 1.0) * 0.5),
+                  float((double(fast_sin(float(td + 2.0))) + 1.0) * 0.5),
+                  float((double(fast_sin(float(td + 4.0))) + 1.0) * 0.5)};
+    scene3_tube(t);
+    end_scene_if_due(t);
+}

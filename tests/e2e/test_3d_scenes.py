@@ -1,0 +1,119 @@
+"""Scenes 2, 3 and 4 on the emulated PC: each shows at its time, under the
+RGB332 palette that scene 2 loads on its first frame.
+
+    python3 tests/e2e/test_3d_scenes.py --build-dir build [unittest options]
+
+At each look the machine is stopped, video memory is read and the
+screendump taken: every byte value on the screen must show as its RGB332
+palette entry, widened from 6 to 8 bits as QEMU widens it. The run counts
+instructions for its clock (icount), so two minutes of guest time pass in
+a few minutes.
+"""
+import argparse
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qemu_machine import Machine, symbol_addresses  # noqa: E402
+
+BUILD = "build"
+RTC = "2026-12-20T12:34:56"
+VIDEO = 0xA0000
+FRAME_BYTES = 64000
+PALETTE_RGB332 = 2
+
+
+def widen(level):
+    return (level << 2) | (level & 1) * 3
+
+
+def rgb332_palette():
+    entries = [((i >> 5) * 8, ((i >> 2) & 7) * 8, (i & 3) * 16) for i in range(256)]
+    entries[255] = (63, 63, 63)
+    return entries
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return
+        time.sleep(0.05)
+    raise AssertionError("timed out after %d s waiting for %s" % (timeout, what))
+
+
+class EffectScenes(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
+        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
+        wait_for(lambda: cls.i32("scene_frame") > 0, 300, "the first frame")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.machine.close()
+
+    @classmethod
+    def i32(cls, name):
+        return cls.machine.read_i32(cls.symbols[name])
+
+    @classmethod
+    def f32(cls, name):
+        return cls.machine.read_f32(cls.symbols[name])
+
+    def look(self, seconds):
+        """Runs to the time, then returns (t, scene, palette_id, colours):
+        colours maps each byte value on the screen to the RGB triples the
+        screendump shows for it."""
+        wait_for(lambda: self.f32("clock_seconds") >= seconds, 900, "t = %s s" % seconds)
+        self.machine.stop()
+        try:
+            t = self.f32("clock_seconds")
+            scene = self.i32("scene_index")
+            palette = self.i32("palette_id")
+            video = self.machine.read(VIDEO, FRAME_BYTES)
+            width, height, rgb = self.machine.screendump()
+        finally:
+            self.machine.cont()
+        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
+        self.assertEqual((width, height), (640, 400))
+        colours = {}
+        for y in range(200):
+            for x in range(320):
+                p = (2 * y * 640 + 2 * x) * 3
+                colours.setdefault(video[y * 320 + x], set()).add(tuple(rgb[p:p + 3]))
+        return t, scene, palette, colours
+
+    def test_scenes_and_palette(self):
+        entries = rgb332_palette()
+        # (time, scene shown, fewest byte values expected on the screen)
+        looks = [(41.0, 2, 40), (50.0, 2, 40), (62.0, 2, 40), (72.5, 3, 8), (77.5, 3, 8),
+                 (85.0, 3, 8), (95.0, 4, 20), (110.0, 4, 20), (121.0, 5, 2)]
+        for seconds, want_scene, fewest in looks:
+            t, scene, palette, colours = self.look(seconds)
+            with self.subTest(t=t):
+                print("t = %.2f s: scene %d, %d byte values" % (t, scene, len(colours)))
+                self.assertEqual(scene, want_scene)
+                self.assertEqual(palette, PALETTE_RGB332)
+                wrong = {}
+                for value, seen in colours.items():
+                    expected = tuple(widen(c) for c in entries[value])
+                    if seen != {expected}:
+                        wrong[value] = (sorted(seen), expected)
+                self.assertEqual(wrong, {}, "byte values shown in the wrong colour")
+                self.assertGreaterEqual(len(colours), fewest)
+
+
+def main():
+    global BUILD
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default="build")
+    args, rest = parser.parse_known_args()
+    BUILD = args.build_dir
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
