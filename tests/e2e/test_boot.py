@@ -272,17 +272,9 @@ class OverlayTimeline(unittest.TestCase):
                 if scene >= 7:
                     # The countdown stopped at its last number; frames keep coming.
                     self.assertEqual(number, b"001\0")
-                    time.sleep(0.2)
-                    self.machine.stop()
-                    try:
-                        later_frames = self.guest.i32("scene_frame")
-                        later_scene = self.guest.i32("scene_index")
-                        later_number = self.guest.bytes("number_text", 4)
-                    finally:
-                        self.machine.cont()
-                    if later_scene == scene:
-                        self.assertGreater(later_frames, frames, "frames keep coming")
-                    self.assertEqual(later_number, b"001\0")
+                    wait_for(lambda: self.guest.i32("scene_frame") > frames
+                             or self.guest.i32("scene_index") != scene, 300, "another frame")
+                    self.assertEqual(self.guest.bytes("number_text", 4), b"001\0")
 
 
 def main():
