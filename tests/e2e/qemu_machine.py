@@ -164,3 +164,45 @@ def parse_ppm(data):
         raise QemuError("screendump is not a P6 PPM")
     width, height = int(fields[1]), int(fields[2])
     return width, height, data[pos + 1:pos + 1 + width * height * 3]
+
+
+# ---- shared by the end-to-end tests ----
+
+RTC = "2026-12-20T12:34:56"  # the CMOS date every test boots with
+VIDEO = 0xA0000              # mode 13h video memory
+FRAME_BYTES = 64000
+
+
+def wait_for(predicate, timeout, what):
+    """Polls until predicate() is true and returns its value, or fails."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise AssertionError("timed out after %d s waiting for %s" % (timeout, what))
+
+
+def widen_qemu(level):
+    """A 6-bit DAC level as QEMU's screendump shows it."""
+    return (level << 2) | (level & 1) * 3
+
+
+def rgb332_palette():
+    """The RGB332 palette's 6-bit levels, entry by entry."""
+    entries = [((i >> 5) * 8, ((i >> 2) & 7) * 8, (i & 3) * 16) for i in range(256)]
+    entries[255] = (63, 63, 63)  # full white for the captions
+    return entries
+
+
+def run_unittests(module_globals):
+    """unittest.main with --build-dir, which sets the module's BUILD."""
+    import argparse
+    import sys
+    import unittest
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default="build")
+    args, rest = parser.parse_known_args()
+    module_globals["BUILD"] = args.build_dir
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

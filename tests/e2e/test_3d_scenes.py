@@ -9,39 +9,17 @@ palette entry, widened from 6 to 8 bits as QEMU widens it. The run counts
 instructions for its clock (icount), so two minutes of guest time pass in
 a few minutes.
 """
-import argparse
 import os
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import Machine, symbol_addresses  # noqa: E402
+from qemu_machine import (  # noqa: E402
+    Machine, symbol_addresses, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
+    RTC, VIDEO, FRAME_BYTES)
 
 BUILD = "build"
-RTC = "2026-12-20T12:34:56"
-VIDEO = 0xA0000
-FRAME_BYTES = 64000
 PALETTE_RGB332 = 2
-
-
-def widen(level):
-    return (level << 2) | (level & 1) * 3
-
-
-def rgb332_palette():
-    entries = [((i >> 5) * 8, ((i >> 2) & 7) * 8, (i & 3) * 16) for i in range(256)]
-    entries[255] = (63, 63, 63)
-    return entries
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.05)
-    raise AssertionError("timed out after %d s waiting for %s" % (timeout, what))
 
 
 class EffectScenes(unittest.TestCase):
@@ -106,14 +84,5 @@ class EffectScenes(unittest.TestCase):
                 self.assertGreaterEqual(len(colours), fewest)
 
 
-def main():
-    global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
-    args, rest = parser.parse_known_args()
-    BUILD = args.build_dir
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_unittests(globals())

@@ -2,7 +2,6 @@
 
     python3 tests/e2e/test_boot.py --build-dir build [unittest options]
 """
-import argparse
 import collections
 import os
 import struct
@@ -13,22 +12,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import Machine, symbol_addresses  # noqa: E402
+from qemu_machine import (  # noqa: E402
+    Machine, symbol_addresses, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
 
 BUILD = "build"
-RTC = "2026-12-20T12:34:56"
-VIDEO = 0xA0000
-FRAME_BYTES = 64000
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out after %d s waiting for %s" % (timeout, what))
 
 
 def float32(x):
@@ -277,14 +264,5 @@ class OverlayTimeline(unittest.TestCase):
                     self.assertEqual(self.guest.bytes("number_text", 4), b"001\0")
 
 
-def main():
-    global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
-    args, rest = parser.parse_known_args()
-    BUILD = args.build_dir
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_unittests(globals())

@@ -6,7 +6,6 @@ Guest time runs from the instruction count (icount), so the programme
 reaches 120 s sooner than in real time, and the view is read from guest
 memory by the symbol mandelbrot_view.
 """
-import argparse
 import collections
 import os
 import struct
@@ -15,25 +14,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import Machine, symbol_addresses  # noqa: E402
+from qemu_machine import (  # noqa: E402
+    Machine, symbol_addresses, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
 
 BUILD = "build"
-RTC = "2026-12-20T12:34:56"
-VIDEO = 0xA0000
-FRAME_BYTES = 64000
 ZOOM_MIN = 2.0 ** -6
 ZOOM_MAX = 2.0 ** 17
 VIEW_FIELDS = ("centre_x", "centre_y", "zoom", "angle", "help_alpha", "help_fade_step")
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out after %d s waiting for %s" % (timeout, what))
 
 
 class MandelbrotScene(unittest.TestCase):
@@ -108,14 +95,5 @@ class MandelbrotScene(unittest.TestCase):
               file=sys.stderr)
 
 
-def main():
-    global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
-    args, rest = parser.parse_known_args()
-    BUILD = args.build_dir
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_unittests(globals())

@@ -7,38 +7,22 @@ value on the screen must show as the DAC entry the scene's palette gives it,
 widened to 8 bits as QEMU widens it. The run counts instructions for its
 clock (icount), so three minutes of guest time pass in a few minutes.
 """
-import argparse
 import os
 import struct
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import Machine, symbol_addresses  # noqa: E402
+from qemu_machine import (  # noqa: E402
+    Machine, symbol_addresses, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
+    RTC, VIDEO, FRAME_BYTES)
 
 BUILD = "build"
-RTC = "2026-12-20T12:34:56"
-VIDEO = 0xA0000
-FRAME_BYTES = 64000
 PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY = 0, 1, 2, 3
 
 
 def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def widen(level):
-    return (level << 2) | (level & 1) * 3
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.05)
-    raise AssertionError("timed out after %d s waiting for %s" % (timeout, what))
 
 
 class TableSine:
@@ -73,13 +57,6 @@ def scene1_palette(sine):
         entries[m] = (red_blue, int(sine.sin(f32(i * u)) * 31 + 32), red_blue)
         grey = int(i * 0.0833333358168602)  # 1/12 as a float
         entries[128 + m] = (grey, grey, int(i * 0.1640625))
-    return entries
-
-
-def rgb332_palette():
-    entries = [((i >> 5) * 8, ((i >> 2) & 7) * 8, (i & 3) * 16) for i in range(256)]
-    entries[0] = (0, 0, 0)
-    entries[255] = (63, 63, 63)
     return entries
 
 
@@ -187,14 +164,5 @@ class PaletteScenes(unittest.TestCase):
             self.assertGreater(len(colours), 250, "static covers nearly every byte value")
 
 
-def main():
-    global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
-    args, rest = parser.parse_known_args()
-    BUILD = args.build_dir
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_unittests(globals())

@@ -7,7 +7,6 @@ Guest time runs from the instruction count (icount), so the programme
 reaches 190 s sooner than in real time. The view and the player are read
 from guest memory by the symbols playground_view and playground_bodies.
 """
-import argparse
 import math
 import os
 import shutil
@@ -19,10 +18,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import Machine, symbol_addresses  # noqa: E402
+from qemu_machine import (  # noqa: E402
+    Machine, symbol_addresses, wait_for, run_unittests, RTC)
 
 BUILD = "build"
-RTC = "2026-12-20T12:34:56"
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 VIEW_FIELDS = ("pitch", "yaw", "roll", "help_alpha", "help_fade_step")
 PLAY_START = 190.0
@@ -30,16 +29,6 @@ PLAY_START = 190.0
 QR_FACE_X = -6.5
 QR_FACE_CORNERS = [(QR_FACE_X, y, z) for y in (-0.99, 2.01) for z in (-1.5, 1.5)]
 DUMP_SCALE = 2  # QEMU doubles every mode 13h pixel
-
-
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.02)
-    raise AssertionError("timed out after %d s waiting for %s" % (timeout, what))
 
 
 def project(point, camera, pitch, yaw):
@@ -167,14 +156,5 @@ class Playground(unittest.TestCase):
         print("scene 8 checks done at t = %.1f s" % self.f32("clock_seconds"), file=sys.stderr)
 
 
-def main():
-    global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", default="build")
-    args, rest = parser.parse_known_args()
-    BUILD = args.build_dir
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    run_unittests(globals())

@@ -1,7 +1,8 @@
-// Prints how long one frame (scene branch plus overlay) of each palette
-// scene takes on this machine: the programme runs on the simulated PC to a
-// time inside the scene, then draw_frame is timed over and over.
-//   build/bench_palette_scenes_i386 [frames]
+// Prints how long one frame (scene branch plus overlay) of scenes 0-7
+// takes on this machine: the programme runs on the simulated PC to a time
+// inside each scene, then draw_frame is timed over and over. Scene 5 and 8
+// have benchmarks of their own with views chosen by hand.
+//   build/bench_scene_frames_i386 [frames]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     const struct {
         int scene;
         float t;
-    } points[] = {{0, 10.0f}, {1, 30.0f}, {6, 160.0f}, {7, 181.0f}};
+    } points[] = {{0, 10.0f},  {1, 30.0f},  {2, 50.0f},   {2, 60.0f},  {3, 72.5f}, {3, 80.0f},
+                  {4, 100.0f}, {4, 110.0f}, {6, 160.0f}, {7, 181.0f}};
     std::printf("%-6s %-8s %10s %10s %10s\n", "scene", "t (s)", "mean ms", "best ms", "of a tick");
     for (const auto& p : points) {
         sim::run_until(p.t);

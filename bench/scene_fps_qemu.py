@@ -1,7 +1,8 @@
 """Frames presented per second by the booted image under QEMU pure
-emulation (real time, no icount), in each of the 3D effect scenes 2, 3 and 4.
+emulation (real time, no icount), in scenes 0-7 (the playground has
+bench/playground_qemu.py, which walks and turns).
 
-    python3 bench/effect_scenes_qemu.py --build-dir build
+    python3 bench/scene_fps_qemu.py --build-dir build
 
 Boots the image, waits for each scene, then reads scene_frame and
 tick_count a few seconds apart: frames drawn per second of guest ticks.
@@ -16,8 +17,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from qemu_machine import Machine, symbol_addresses  # noqa: E402
 
 # Scene, and a time well inside it (s) at which the measurement starts.
-POINTS = [(2, 44.0), (2, 58.0), (3, 73.0), (3, 82.0), (4, 93.0), (4, 108.0)]
-WINDOW = 6.0  # seconds of guest time measured
+POINTS = [(0, 4.0), (1, 24.0), (2, 44.0), (2, 58.0), (3, 73.0), (3, 82.0), (4, 93.0), (4, 108.0),
+          (5, 122.0), (6, 154.0), (7, 180.5)]
+WINDOW = {7: 1.5}  # seconds of guest time measured, where not the default
+DEFAULT_WINDOW = 6.0
 
 
 def main():
@@ -40,7 +43,7 @@ def main():
             while f32("clock_seconds") < start or i32("scene_index") != scene:
                 time.sleep(0.05)
             frames0, ticks0 = i32("scene_frame"), i32("tick_count")
-            while i32("tick_count") - ticks0 < WINDOW * 60:
+            while i32("tick_count") - ticks0 < WINDOW.get(scene, DEFAULT_WINDOW) * 60:
                 time.sleep(0.05)
             frames1, ticks1, now = i32("scene_frame"), i32("tick_count"), i32("scene_index")
             if now != scene:
