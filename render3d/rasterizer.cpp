@@ -20,6 +20,95 @@ bool can_look_up(const Texture* texture) {
     return texture != nullptr && texture->pixels != nullptr && texture->width >= 1 && texture->height >= 1;
 }
 
+// clampf(v, 0, 1) without the call: the same two comparisons on the same
+// stored float, so a NaN still gives 0.
+inline float clamp_weight(float v) {
+    if (!(v >= 0.0f)) return 0.0f;
+    if (v > 1.0f) return 1.0f;
+    return v;
+}
+
+// Everything the pixel loop needs that stays fixed for the triangle.
+struct SpanSetup {
+    float inv;          // 1 / twice the signed screen area
+    double ey1, ey2;    // whole numbers: Y1 - Y0 and Y2 - Y0
+    float w0, w1, w2;   // inverse depths of the corners
+    bool fixed_q;
+    double q_fixed;
+    bool test_depth;
+    Vec2 uv0, uv1, uv2;
+    const Texture* texture;
+    const PixelShader* shader;
+    ShaderContext* ctx;
+};
+
+// The x87 works in 80 bits; storing a result to memory rounds it to its
+// type. These two stores are the only roundings the pixel loop makes:
+// each double operation is rounded to double before it is used, as SSE
+// arithmetic does, and each float is rounded from that double.
+inline double to_double(double x) {
+    volatile double stored = x;
+    return stored;
+}
+inline float to_float(double x) {
+    volatile float stored = float(x);
+    return stored;
+}
+
+// Pixels left .. right - 1 of row y. n1 and n2 are the numerators of b1
+// and b2 at the first of them.
+//
+// Built without -ffloat-store, which would also send the exact values of
+// the loop through memory: float-to-double conversions, products of two
+// floats (at most 48 significant bits, exact in a double and in 80 bits)
+// and loads. Every inexact operation is rounded by to_double and every
+// float by to_float, in the order and at the points the -ffloat-store
+// build rounds them, so both builds give the same bits as before.
+__attribute__((optimize("no-float-store"))) void draw_span(const SpanSetup& s, int32_t y, int32_t left,
+                                                         int32_t right, double n1, double n2) {
+    const double w0 = s.w0, w1 = s.w1, w2 = s.w2;
+    int32_t index = y * SCREEN_WIDTH + left;
+    for (int32_t x = left; x < right; ++x, ++index, n1 = to_double(n1 + s.ey2), n2 = to_double(n2 - s.ey1)) {
+        const float b1 = to_float(to_double(double(s.inv) * n1));
+        const float b2 = to_float(to_double(double(s.inv) * n2));
+        const float b0 = to_float(to_double(to_double(1.0 - b1) - b2));
+        const float depth = to_float(to_double(to_double(w0 * b0 + w1 * b1) + w2 * b2));
+        // Strictly nearer only; a NaN depth never passes.
+        if (s.test_depth && !(depth > depth_buffer[index])) continue;
+
+        const double q = s.fixed_q ? s.q_fixed : to_double(1.0 / double(depth));
+        const float c0 = clamp_weight(to_float(to_double(w0 * b0 * q)));
+        const float c1 = clamp_weight(to_float(to_double(w1 * b1 * q)));
+        const float c2 = clamp_weight(to_float(to_double(w2 * b2 * q)));
+        const float u = to_float(to_double(to_double(double(c0) * s.uv0.x + double(c1) * s.uv1.x) +
+                                           double(c2) * s.uv2.x));
+        const float v = to_float(to_double(to_double(double(c0) * s.uv0.y + double(c1) * s.uv1.y) +
+                                           double(c2) * s.uv2.y));
+
+        int32_t colour;
+        if (s.shader != nullptr) {
+            ShaderContext& ctx = *s.ctx;
+            ctx.b0 = b0, ctx.b1 = b1, ctx.b2 = b2;
+            ctx.c0 = c0, ctx.c1 = c1, ctx.c2 = c2;
+            ctx.x = x, ctx.y = y;
+            ctx.u = u, ctx.v = v;
+            colour = s.shader->fn(ctx) & 0xFF;
+        } else {
+            const int32_t tx = texel_of(u, s.texture->width);
+            const int32_t ty = texel_of(v, s.texture->height);
+            colour = s.texture->pixels[ty * s.texture->width + tx];
+        }
+        // With blending off put_pixel only stores the byte: do that here
+        // and leave the call for the blended case.
+        if (blend_enabled != 0) {
+            put_pixel(x, y, colour);
+        } else {
+            back_buffer[index] = uint8_t(colour);
+        }
+        depth_buffer[index] = depth;
+    }
+}
+
 }  // namespace
 
 ScreenVertex project_vertex(Vec3 p, float scale, int32_t screen_space) {
@@ -91,10 +180,10 @@ void draw_triangle(Triangle tri, float scale, int32_t screen_space) {
     const double q_fixed = screen_space != 0 ? 1.0 : 1.0 / double(w0);
     const bool test_depth = screen_space == 0 && blend_enabled == 0;
 
-    const Texture* texture = tri.texture;
-    const PixelShader* shader = tri.shader;
     ShaderContext ctx;
-    if (shader != nullptr) ctx.tri = tri;
+    if (tri.shader != nullptr) ctx.tri = tri;
+    const SpanSetup pixel = {inv, ey1, ey2, w0, w1, w2, fixed_q, q_fixed, test_depth,
+                             tri.uv0, tri.uv1, tri.uv2, tri.texture, tri.shader, &ctx};
 
     for (; y < end_row; ++y) {
         if (!switched && y >= Y[middle]) {
@@ -113,39 +202,9 @@ void draw_triangle(Triangle tri, float scale, int32_t screen_space) {
             // right adds one column's worth (exact: they are whole numbers).
             const double dy = double(y) - Y[0];
             const double dx = double(left) - X[0];
-            double n1 = ey2 * dx - ex2 * dy;
-            double n2 = ex1 * dy - ey1 * dx;
-            int32_t index = y * SCREEN_WIDTH + left;
-            for (int32_t x = left; x < right; ++x, ++index, n1 += ey2, n2 -= ey1) {
-                const float b1 = float(inv * n1);
-                const float b2 = float(inv * n2);
-                const float b0 = float(1.0 - b1 - b2);
-                const float depth = float(double(w0) * b0 + double(w1) * b1 + double(w2) * b2);
-                // Strictly nearer only; a NaN depth never passes.
-                if (test_depth && !(depth > depth_buffer[index])) continue;
-
-                const double q = fixed_q ? q_fixed : 1.0 / double(depth);
-                const float c0 = clampf(float(double(w0) * b0 * q), 0.0f, 1.0f);
-                const float c1 = clampf(float(double(w1) * b1 * q), 0.0f, 1.0f);
-                const float c2 = clampf(float(double(w2) * b2 * q), 0.0f, 1.0f);
-                const float u = float(double(c0) * tri.uv0.x + double(c1) * tri.uv1.x + double(c2) * tri.uv2.x);
-                const float v = float(double(c0) * tri.uv0.y + double(c1) * tri.uv1.y + double(c2) * tri.uv2.y);
-
-                int32_t colour;
-                if (shader != nullptr) {
-                    ctx.b0 = b0, ctx.b1 = b1, ctx.b2 = b2;
-                    ctx.c0 = c0, ctx.c1 = c1, ctx.c2 = c2;
-                    ctx.x = x, ctx.y = y;
-                    ctx.u = u, ctx.v = v;
-                    colour = shader->fn(ctx) & 0xFF;
-                } else {
-                    const int32_t tx = clamped_texel(double(u) * texture->width, texture->width);
-                    const int32_t ty = clamped_texel(double(v) * texture->height, texture->height);
-                    colour = texture->pixels[ty * texture->width + tx];
-                }
-                put_pixel(x, y, colour);
-                depth_buffer[index] = depth;
-            }
+            const double n1 = ey2 * dx - ex2 * dy;
+            const double n2 = ex1 * dy - ey1 * dx;
+            draw_span(pixel, y, left, right, n1, n2);
         }
         long_x = float(double(long_x) + long_slope);
         short_x = float(double(short_x) + short_slope);

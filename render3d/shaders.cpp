@@ -31,17 +31,18 @@ bool can_sample(const Texture* t) {
     return t != nullptr && t->pixels != nullptr && t->width >= 1 && t->height >= 1;
 }
 
-// Every float of magnitude 2^23 or more is whole already.
+// Every float of magnitude 2^23 or more is whole already. x * 1 is x, so
+// truncate_product gives int32_t(x) here without touching the FPU.
 float floor_of(float x) {
     if (!(x > -8388608.0f && x < 8388608.0f)) return x;
-    float t = float(int32_t(x));
+    float t = float(truncate_product(x, 1.0f));
     return t > x ? float(double(t) - 1.0) : t;
 }
 
 // The plain lookup of the rasterizer: coordinates limited to the texture.
 uint8_t clamped_lookup(const Texture& t, float u, float v) {
-    int32_t tx = clamped_texel(double(t.width) * u, t.width);
-    int32_t ty = clamped_texel(double(t.height) * v, t.height);
+    int32_t tx = texel_of(u, t.width);
+    int32_t ty = texel_of(v, t.height);
     return t.pixels[ty * t.width + tx];
 }
 
@@ -56,8 +57,8 @@ int32_t lit_channel(float light, int32_t level, float tint, int32_t top) {
 }  // namespace
 
 int32_t floor_shader(const ShaderContext& ctx) {
-    uint32_t a = uint32_t(truncate_saturated(double(ctx.u) * FLOOR_CELLS));
-    uint32_t b = uint32_t(truncate_saturated(double(ctx.v) * FLOOR_CELLS));
+    uint32_t a = uint32_t(truncate_product(ctx.u, FLOOR_CELLS));
+    uint32_t b = uint32_t(truncate_product(ctx.v, FLOOR_CELLS));
     uint32_t hash = (a * FLOOR_HASH_U) ^ (b * FLOOR_HASH_V) ^ FLOOR_HASH_SEED;
     return floor_colours[hash % 3];
 }
@@ -66,8 +67,8 @@ int32_t pattern_shader(const ShaderContext& ctx) {
     const Texture* t = ctx.tri.texture;
     int32_t w = t != nullptr ? t->width : 0;
     int32_t h = t != nullptr ? t->height : 0;
-    int32_t a = truncate_saturated(double(w) * ctx.u);
-    int32_t b = truncate_saturated(double(h) * ctx.v);
+    int32_t a = truncate_times(w, ctx.u);
+    int32_t b = truncate_times(h, ctx.v);
     // % keeps the dividend's sign, so tiles left of or above 0 are mirrored.
     int32_t da = a % PATTERN_TILE - PATTERN_TILE_CENTRE;
     int32_t db = b % PATTERN_TILE - PATTERN_TILE_CENTRE;
@@ -81,8 +82,8 @@ int32_t pattern_shader(const ShaderContext& ctx) {
 int32_t ripple_shader(const ShaderContext& ctx) {
     const Texture* t = ctx.tri.texture;
     if (!can_sample(t)) return 0;
-    int32_t cu = clamped_texel(double(ctx.u) * RIPPLE_SIZE, RIPPLE_SIZE);
-    int32_t cv = clamped_texel(double(ctx.v) * RIPPLE_SIZE, RIPPLE_SIZE);
+    int32_t cu = texel_of(ctx.u, RIPPLE_SIZE);
+    int32_t cv = texel_of(ctx.v, RIPPLE_SIZE);
     int32_t i = cv * RIPPLE_SIZE + cu;
     float u = float(ctx.u + double(ripple_u[i]) * ripple_phase);
     float v = float(ctx.v + double(ripple_phase) * ripple_v[i]);
@@ -91,16 +92,16 @@ int32_t ripple_shader(const ShaderContext& ctx) {
     float fv = float(double(v) - floor_of(v));
     // A coordinate just below a whole number wraps to 1.0 once rounded;
     // the limit keeps that (and a NaN) inside the texture.
-    int32_t tx = clamped_texel(double(fu) * t->width, t->width);
-    int32_t ty = clamped_texel(double(fv) * t->height, t->height);
+    int32_t tx = texel_of(fu, t->width);
+    int32_t ty = texel_of(fv, t->height);
     return t->pixels[ty * t->width + tx];
 }
 
 int32_t palette_cycle_shader(const ShaderContext& ctx) {
     const Texture* t = ctx.tri.texture;
     if (!can_sample(t)) return 0;
-    int32_t tx = truncate_saturated(double(t->width) * ctx.u);
-    int32_t ty = truncate_saturated(double(t->height) * ctx.v);
+    int32_t tx = truncate_times(t->width, ctx.u);
+    int32_t ty = truncate_times(t->height, ctx.v);
     int32_t column = clampi(tx, 0, t->width - 1);
     int32_t row = clampi(ty, 0, t->height - 1);
     uint8_t texel = t->pixels[row * t->width + column];
