@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Boots the disk image in Bochs, a second emulator with stricter device
+models than QEMU, and reads its log: the loader must reach the program, the
+program must set up the interrupt controllers and the timer as intended and
+keep taking timer interrupts, and no device may complain about how it was
+programmed. Bochs runs headless (the VNC display with no client) for a fixed
+wall-clock time, is stopped through its debugger and quits.
+
+Exit status 0 on success; on failure a message and status 1.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+MEMORY_MIB = 32
+HEADS = 16                          # the image is padded to whole cylinders
+SECTORS_PER_TRACK = 63
+SECTOR_BYTES = 512
+RUN_SECONDS = 30                    # wall clock; guest time runs freely (sync=none)
+QUIT_SECONDS = 30
+QUIT_POLL_SECONDS = 1
+BIOS = "/usr/share/bochs/BIOS-bochs-latest"
+VGA_BIOS = "/usr/share/bochs/VGABIOS-lgpl-latest"
+PACKAGES = "bochs bochsbios"
+
+# A log line: tick count, level letter (d/i/e/p), [device] text.
+LOG_LINE = re.compile(r"^(\d+)([diep])\[(\w*)\s*\] (.*)$")
+BOOT_LINE = "Booting from 0000:7c00"
+FAULT_TEXTS = ("triple fault", "shutdown", "reset(", ">>panic<<")
+OUR_DEVICES = ("VGA", "BXVGA", "PIC", "PIT", "KBD", "CMOS")
+
+# What the program writes: PIT channel 0, lobyte/hibyte, mode 2, reload 0x4DAE;
+# the two PICs remapped to vectors 0x20 and 0x28.
+PIT_WRITES = ["write to port 0x0043, value = 0x34",
+              "write to port 0x0040, value = 0xae",
+              "write to port 0x0040, value = 0x4d"]
+PIC_OFFSETS = ["offset = INT 20", "offset = INT 28"]
+TIMER_IRQ = "signalling IRQ #0"
+MASTER_EOI = "IO write to 0x0020 = 0x20"
+MIN_TIMER_INTERRUPTS = 10           # proves the handler runs and acknowledges
+CR0_PROTECTED = 0x1
+EFLAGS_INTERRUPTS = 0x200
+
+PT_LOAD = 1
+
+
+def loaded_ranges(elf_path):
+    """[start, end) of each loadable segment of a 32-bit ELF file."""
+    with open(elf_path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"\x7fELF" or data[4] != 1:
+        raise ValueError(elf_path + " is not a 32-bit ELF file")
+    phoff, = struct.unpack_from("<I", data, 0x1C)
+    phentsize, phnum = struct.unpack_from("<HH", data, 0x2A)
+    ranges = []
+    for i in range(phnum):
+        p_type, _, p_vaddr, _, _, p_memsz = struct.unpack_from("<IIIIII", data, phoff + i * phentsize)
+        if p_type == PT_LOAD and p_memsz:
+            ranges.append((p_vaddr, p_vaddr + p_memsz))
+    return ranges
+
+
+def bochsrc(image, log):
+    size = os.path.getsize(image)
+    cylinder_bytes = HEADS * SECTORS_PER_TRACK * SECTOR_BYTES
+    if size % cylinder_bytes:
+        raise ValueError("image size %d is not a whole number of cylinders" % size)
+    return "\n".join([
+        "megs: %d" % MEMORY_MIB,
+        "romimage: file=%s" % BIOS,
+        "vgaromimage: file=%s" % VGA_BIOS,
+        "ata0: enabled=1, ioaddr1=0x1f0, ioaddr2=0x3f0, irq=14",
+        'ata0-master: type=disk, path="%s", mode=flat, cylinders=%d, heads=%d, spt=%d'
+        % (image, size // cylinder_bytes, HEADS, SECTORS_PER_TRACK),
+        "boot: disk",
+        'display_library: rfb, options="timeout=0"',
+        "log: %s" % log,
+        "panic: action=fatal",
+        "error: action=report",
+        "info: action=report",
+        "debug: action=ignore, pit=report, pic=report",
+        "clock: sync=none, time0=local",
+        "",
+    ])
+
+
+def run_bochs(work, image):
+    log = os.path.join(work, "bochs.log")
+    config = os.path.join(work, "bochsrc")
+    with open(config, "w") as f:
+        f.write(bochsrc(image, log))
+    with open(os.path.join(work, "console.txt"), "w") as console:
+        process = subprocess.Popen(["bochs", "-q", "-f", config], cwd=work, stdin=subprocess.PIPE,
+                                   stdout=console, stderr=subprocess.STDOUT, text=True)
+        try:
+            process.stdin.write("c\n")          # the debugger stops before the first instruction
+            process.stdin.flush()
+            time.sleep(RUN_SECONDS)
+            # Ctrl-C brings back the debugger prompt, which then reads the quit
+            # command; a Ctrl-C that lands at a bad moment is lost, so repeat it.
+            deadline = time.monotonic() + QUIT_SECONDS
+            while process.poll() is None and time.monotonic() < deadline:
+                process.send_signal(signal.SIGINT)
+                time.sleep(QUIT_POLL_SECONDS)
+                if process.poll() is None:
+                    process.stdin.write("q\n")
+                    process.stdin.flush()
+                    try:
+                        process.wait(timeout=QUIT_POLL_SECONDS)
+                    except subprocess.TimeoutExpired:
+                        pass
+        except BrokenPipeError:
+            pass
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    with open(log, errors="replace") as f:
+        return f.read().splitlines()
+
+
+def check(lines, program_ranges):
+    failures = []
+    parsed = [m.groups() for m in map(LOG_LINE.match, lines) if m]
+    boot = next((i for i, p in enumerate(parsed) if p[3] == BOOT_LINE), None)
+    if boot is None:
+        return ["the BIOS never booted from the disk"]
+    after = parsed[boot + 1:]
+    texts = {}
+    for _, level, device, text in after:
+        texts.setdefault(device, []).append(text)
+
+    for _, level, device, text in parsed:
+        if level in "ep" and (device in OUR_DEVICES or level == "p"):
+            failures.append("Bochs %s from %s: %s" % ("panic" if level == "p" else "error", device, text))
+    for _, level, device, text in after:
+        if level == "e":
+            failures.append("Bochs error after boot from %s: %s" % (device or "-", text))
+        if any(t in text.lower() for t in FAULT_TEXTS):
+            failures.append("fault after boot: [%s] %s" % (device, text))
+
+    pit = [t for t in texts.get("PIT", []) if t.startswith("write to port")]
+    if pit != PIT_WRITES:
+        failures.append("PIT writes %r, expected %r" % (pit, PIT_WRITES))
+    pic = texts.get("PIC", [])
+    for offset in PIC_OFFSETS:
+        if not any(offset in t for t in pic):
+            failures.append("PIC never programmed with '%s'" % offset)
+    for text in (TIMER_IRQ, MASTER_EOI):
+        count = sum(1 for t in pic if t == text)
+        if count < MIN_TIMER_INTERRUPTS:
+            failures.append("'%s' seen %d times, expected at least %d" % (text, count, MIN_TIMER_INTERRUPTS))
+
+    # Bochs dumps the processor state when it quits.
+    cpu = "\n".join(texts.get("CPU0", []))
+    eip = re.search(r"\| EIP=([0-9a-f]{8})", cpu)
+    cr0 = re.search(r"\| CR0=0x([0-9a-f]+)", cpu)
+    eflags = re.search(r"\| IOPL=\d (.*)", cpu)
+    if not (eip and cr0 and eflags):
+        failures.append("no processor state in the log at quit")
+    else:
+        address = int(eip.group(1), 16)
+        if not any(start <= address < end for start, end in program_ranges):
+            failures.append("EIP 0x%08x is outside the program" % address)
+        if not int(cr0.group(1), 16) & CR0_PROTECTED:
+            failures.append("not in protected mode at quit (CR0=0x%s)" % cr0.group(1))
+        if " IF " not in " " + eflags.group(1) + " ":
+            failures.append("interrupts disabled at quit: %s" % eflags.group(1))
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build-dir", required=True)
+    args = parser.parse_args()
+    if shutil.which("bochs") is None or not os.path.exists(BIOS) or not os.path.exists(VGA_BIOS):
+        print("FAIL: Bochs is not installed (Debian packages: %s)" % PACKAGES)
+        return 1
+    image = os.path.join(args.build_dir, "demo.img")
+    elf = os.path.join(args.build_dir, "demo.elf")
+    with tempfile.TemporaryDirectory() as work:
+        # Bochs locks the image with a file beside it: run on a private copy.
+        copy = os.path.join(work, "demo.img")
+        shutil.copyfile(image, copy)
+        lines = run_bochs(work, copy)
+        failures = check(lines, loaded_ranges(elf))
+        if failures:
+            for line in lines:
+                m = LOG_LINE.match(line)
+                if m and m.group(2) in "iep" and m.group(3) != "PLUGIN":
+                    print(line)
+    for failure in failures:
+        print("FAIL:", failure)
+    print("%d passed, %d failed" % (0 if failures else 1, len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
