@@ -19,6 +19,9 @@ constexpr int32_t CAPTION_X = 32;  // right after the four-character number fiel
 constexpr int32_t BAND_TOP = 192;
 constexpr int32_t ROWS = 8;
 constexpr int32_t REMAINING_SCENE = 6;
+constexpr int32_t HELP_X = 0;
+constexpr int32_t HELP_Y = 8;  // the row under the countdown
+constexpr int32_t HELP_COLOUR = 255;  // white under RGB332
 }  // namespace
 
 void draw_countdown(float t, int32_t scene) {
@@ -47,4 +50,13 @@ void draw_message_band(int32_t ms) {
     }
     // 0.8 pixel per tick: ms grows by 16 per tick.
     draw_text(SCREEN_WIDTH - ms / 20, BAND_TOP, farewell_message, FAREWELL_MESSAGE_BYTES, h % 256);
+}
+
+void draw_fading_help(float* alpha, float fade_step, const uint8_t* text, int32_t length) {
+    if (!(*alpha > 0)) return;
+    // The last fade step lands a little below zero and is still drawn.
+    *alpha = float(double(*alpha) - fade_step);
+    set_blend(1, *alpha);
+    draw_text(HELP_X, HELP_Y, text, length, HELP_COLOUR);
+    set_blend(0, 0.0f);
 }

@@ -1,6 +1,7 @@
 #include "demo/scene5_mandelbrot.h"
 
 #include "boot/start_up.h"
+#include "demo/overlay.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
@@ -39,9 +40,6 @@ constexpr int32_t COLOUR_RING_SIZE = 48;
 // Three lines; the count takes in the terminating zero, whose glyph is blank.
 const uint8_t HELP_TEXT[] = "WASD - move\r\nup and down - zoom in/out\r\nleft and right - rotate left/right";
 constexpr int32_t HELP_TEXT_COUNT = 75;
-constexpr int32_t HELP_X = 0;
-constexpr int32_t HELP_Y = 8;
-constexpr int32_t HELP_COLOUR = 255;  // white under RGB332
 static_assert(sizeof HELP_TEXT == HELP_TEXT_COUNT, "74 characters and the zero");
 
 bool any_key_held() {
@@ -224,12 +222,7 @@ EXACT_IN_REGISTERS void draw_mandelbrot(const MandelbrotView& view, float t) {
 }
 
 void draw_mandelbrot_help(MandelbrotView& view) {
-    if (!(view.help_alpha > 0)) return;
-    // The last fade step lands a little below zero and is still drawn.
-    view.help_alpha = float(double(view.help_alpha) - view.help_fade_step);
-    set_blend(1, view.help_alpha);
-    draw_text(HELP_X, HELP_Y, HELP_TEXT, HELP_TEXT_COUNT, HELP_COLOUR);
-    set_blend(0, 0.0f);
+    draw_fading_help(&view.help_alpha, view.help_fade_step, HELP_TEXT, HELP_TEXT_COUNT);
 }
 
 void scene_5_frame(float t, int32_t) {

@@ -1,5 +1,6 @@
 #include "demo/scene8_playground.h"
 
+#include "demo/overlay.h"
 #include "demo/scenes.h"
 #include "gfx/back_buffer.h"
 #include "gfx/text.h"
@@ -63,9 +64,6 @@ constexpr int32_t ROW_PICKS = 3;      // each pixel from the row above, its own 
 // Two lines; the count takes in the terminating zero, whose glyph is blank.
 const uint8_t HELP_TEXT[] = "Move with WASD\r\nRotate camera with arrow keys";
 constexpr int32_t HELP_TEXT_COUNT = 46;
-constexpr int32_t HELP_X = 0;
-constexpr int32_t HELP_Y = 8;
-constexpr int32_t HELP_COLOUR = 255;  // white under RGB332
 static_assert(sizeof HELP_TEXT == HELP_TEXT_COUNT, "45 characters and the zero");
 
 const PixelShader floor_shader_record = {floor_shader};
@@ -171,12 +169,7 @@ void add_playground_geometry(TriangleList& list) {
 }
 
 void draw_playground_help(PlaygroundView& view) {
-    if (!(view.help_alpha > 0)) return;
-    // The last fade step lands a little below zero and is still drawn.
-    view.help_alpha = float(double(view.help_alpha) - view.help_fade_step);
-    set_blend(1, view.help_alpha);
-    draw_text(HELP_X, HELP_Y, HELP_TEXT, HELP_TEXT_COUNT, HELP_COLOUR);
-    set_blend(0, 0.0f);
+    draw_fading_help(&view.help_alpha, view.help_fade_step, HELP_TEXT, HELP_TEXT_COUNT);
 }
 
 void glitch_frame(int32_t tick) {

@@ -9,6 +9,7 @@
 #include "gfx/back_buffer.h"
 #include "hw/keyboard.h"
 #include "math/sine.h"
+#include "tests/unit/held_keys.h"
 
 namespace {
 
@@ -27,19 +28,6 @@ protected:
         key_w = key_a = key_s = key_d = key_up = key_down = key_left = key_right = 0;
     }
 };
-
-enum : unsigned { W = 1, A = 2, S = 4, D = 8, UP = 16, DOWN = 32, LEFT = 64, RIGHT = 128 };
-
-void hold(unsigned keys) {
-    key_w = (keys & W) != 0;
-    key_a = (keys & A) != 0;
-    key_s = (keys & S) != 0;
-    key_d = (keys & D) != 0;
-    key_up = (keys & UP) != 0;
-    key_down = (keys & DOWN) != 0;
-    key_left = (keys & LEFT) != 0;
-    key_right = (keys & RIGHT) != 0;
-}
 
 MandelbrotView steered(MandelbrotView view, unsigned keys) {
     hold(keys);
