@@ -98,8 +98,12 @@ def run_bochs(work, image):
     with open(config, "w") as f:
         f.write(bochsrc(image, log))
     with open(os.path.join(work, "console.txt"), "w") as console:
+        # A shell that runs us in the background leaves SIGINT ignored, and
+        # an ignored signal stays ignored across exec: give Bochs the default
+        # back, or the Ctrl-C below never reaches its debugger.
         process = subprocess.Popen(["bochs", "-q", "-f", config], cwd=work, stdin=subprocess.PIPE,
-                                   stdout=console, stderr=subprocess.STDOUT, text=True)
+                                   stdout=console, stderr=subprocess.STDOUT, text=True,
+                                   preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
         try:
             process.stdin.write("c\n")          # the debugger stops before the first instruction
             process.stdin.flush()
