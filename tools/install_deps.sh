@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the run need, if missing.
 set -euo pipefail
 packages=(cmake make g++ g++-multilib nasm binutils gdb python3 qemu-system-x86 libpng-dev googletest
-          zbar-tools imagemagick bochs bochsbios)
+          zbar-tools imagemagick bochs bochsbios libsdl2-dev xvfb xdotool xorriso)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,8 @@
 # End-to-end tests of the booted image in QEMU, label e2e (ctest -LE e2e
 # skips them). Every tests/e2e/test_NAME.py is one test, e2e.NAME, run as
 #   python3 tests/e2e/test_NAME.py --build-dir BUILD
+# A script that runs for minutes says so with a line "# ctest-labels: long"
+# (or other labels, space-separated); ctest -LE long skips those.
 find_program(QEMU_I386 qemu-system-i386)
 find_program(GDB_EXECUTABLE gdb)
 if(NOT QEMU_I386 OR NOT GDB_EXECUTABLE)
@@ -11,6 +13,13 @@ file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
 foreach(script ${E2E_TESTS})
   get_filename_component(name ${script} NAME_WE)
   string(REGEX REPLACE "^test_" "" name ${name})
+  file(STRINGS ${script} label_lines REGEX "^# ctest-labels: ")
+  set(labels e2e)
+  foreach(line ${label_lines})
+    string(REGEX REPLACE "^# ctest-labels: " "" extra "${line}")
+    separate_arguments(extra)
+    list(APPEND labels ${extra})
+  endforeach()
   add_test(NAME e2e.${name} COMMAND ${Python3_EXECUTABLE} ${script} --build-dir ${CMAKE_BINARY_DIR})
-  set_tests_properties(e2e.${name} PROPERTIES LABELS e2e TIMEOUT 1800)
+  set_tests_properties(e2e.${name} PROPERTIES LABELS "${labels}" TIMEOUT 1800)
 endforeach()

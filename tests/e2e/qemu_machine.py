@@ -32,13 +32,15 @@ class Machine:
     """One QEMU process with a QMP socket."""
 
     def __init__(self, image, memory_mib=32, rtc="2026-12-20T12:34:56", icount=None,
-                 qemu="qemu-system-i386", accel="tcg", extra=()):
+                 qemu="qemu-system-i386", accel="tcg", extra=(), media="disk"):
+        """media "disk" attaches the image as the first IDE disk; "cdrom"
+        attaches an ISO image as the CD drive and boots from it."""
         self.workdir = tempfile.mkdtemp(prefix="demo-e2e-")
         self.qmp_path = os.path.join(self.workdir, "qmp.sock")
         self.events = []
         args = [qemu, "-accel", accel, "-no-reboot", "-display", "none",
                 "-m", str(memory_mib),
-                "-drive", "format=raw,file=%s,if=ide,snapshot=on" % image,
+                *self._boot_media(image, media),
                 "-rtc", "base=%s,clock=vm" % rtc,
                 "-qmp", "unix:%s,server=on,wait=off" % self.qmp_path,
                 "-serial", "none", "-parallel", "none", "-net", "none"]
@@ -51,6 +53,14 @@ class Machine:
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self._connect()
+
+    @staticmethod
+    def _boot_media(image, media):
+        if media == "disk":
+            return ["-drive", "format=raw,file=%s,if=ide,snapshot=on" % image]
+        if media == "cdrom":
+            return ["-drive", "format=raw,file=%s,media=cdrom,readonly=on" % image, "-boot", "d"]
+        raise ValueError("media must be 'disk' or 'cdrom', not %r" % media)
 
     def _connect(self):
         deadline = time.monotonic() + 20
