@@ -32,15 +32,93 @@ struct Turn {
 
 Turn turn_of(float angle) { return {fast_cos(angle), fast_sin(angle)}; }
 
+// The pixel loop below is built without -ffloat-store, which would send
+// every double of it, even one loaded straight from a table, through
+// memory a second time. The x87 keeps 80 bits, so each inexact operation
+// is rounded where the plain build rounds it: to a double by a store
+// (to_double), a float from that double by a store to a volatile float.
+inline double to_double(double x) {
+    volatile double stored = x;
+    return stored;
+}
+
+// int32_t(to_double(x)), truncated on the bits of the stored double: no
+// x87 conversion, which would reload the control word twice. Out of the
+// int32 range it gives INT32_MIN, as the x87 conversion does.
+inline int32_t truncate_to_int(double x) {
+    uint64_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);  // the store rounds x to a double
+    const int32_t EXPONENT_BIAS = 1023, FRACTION_BITS = 52, INT_BITS = 31;
+    const int32_t exponent = int32_t((bits >> FRACTION_BITS) & 0x7FF) - EXPONENT_BIAS;
+    if (exponent < 0) return 0;
+    if (exponent >= INT_BITS) return INT32_MIN;
+    const uint64_t significand = (bits & ((uint64_t(1) << FRACTION_BITS) - 1)) |
+                                 (uint64_t(1) << FRACTION_BITS);
+    const int32_t magnitude = int32_t(significand >> (FRACTION_BITS - exponent));
+    return bits >> 63 ? -magnitude : magnitude;
+}
+
+// What one row needs: the frame's weights and colour shift, the row's
+// scale and its terms of the three turned points.
+struct RowTerms {
+    double wx, wy, s, sh;
+    double row_cs[POINT_COUNT], row_sn[POINT_COUNT];
+    uint8_t flash;
+};
+
+// Column terms of the frame: cs * dx and sn * dx of each point.
+double column_cs[POINT_COUNT][SCREEN_WIDTH];
+double column_sn[POINT_COUNT][SCREEN_WIDTH];
+
+__attribute__((optimize("no-float-store"))) void diamond_row(const RowTerms& r, int32_t y,
+                                                            bool direct) {
+    uint8_t* row = back_buffer + y * SCREEN_WIDTH;
+    const double *cs1 = column_cs[0], *cs2 = column_cs[1], *cs3 = column_cs[2];
+    const double *sn1 = column_sn[0], *sn2 = column_sn[1], *sn3 = column_sn[2];
+    for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+        // rotate2f about (0, 0): x' = 0 + cs dx - sn dy, y' = sn dx + cs dy + 0.
+        // Its zero centre terms can at most flip the sign of a zero
+        // result, and the sign is cleared below.
+        // One axis at a time, so that few values are live on the x87 stack.
+        // A volatile float is stored once, rounding it, and read where used.
+        volatile float p1 = float(to_double(cs1[x] - r.row_sn[0]));
+        volatile float p2 = float(to_double(cs2[x] - r.row_sn[1]));
+        volatile float p3 = float(to_double(cs3[x] - r.row_sn[2]));
+        volatile float big_u = float(to_double(
+            to_double(to_double(double(__builtin_fabsf(p1)) + __builtin_fabsf(p2)) +
+                      __builtin_fabsf(p3)) *
+            r.wx));
+        p1 = float(to_double(sn1[x] + r.row_cs[0]));
+        p2 = float(to_double(sn2[x] + r.row_cs[1]));
+        p3 = float(to_double(sn3[x] + r.row_cs[2]));
+        double sum_y = to_double(to_double(double(__builtin_fabsf(p1)) + __builtin_fabsf(p2)) +
+                                 __builtin_fabsf(p3));
+        double w = to_double(double(big_u) + to_double(sum_y * r.wy));
+        int32_t v = truncate_to_int(to_double(w * r.s) + r.sh);
+        // v is never negative from 150 s on; a frame drawn earlier must
+        // still pick a colour of the ring.
+        int32_t index = v % RING_COLOURS;
+        if (index < 0) index += RING_COLOURS;
+        uint8_t colour = uint8_t(r.flash ^ colour_ring[index]);
+        if (direct) {
+            row[x] = colour;
+        } else {
+            put_pixel(x, y, colour);
+        }
+    }
+}
+
 }  // namespace
 
 void scene_6_frame(float t, int32_t) {
     float u = float(double(t) - SCENE_START);
     float rb = float(ROW_BIAS_RATE * u);
     float sh = float(COLOUR_SHIFT_RATE * u);
-    double wx = double(fast_sin(float(2.0 * u))) + 2.0;
-    double wy = double(fast_cos(float(2.0 * u + 1.0))) + 2.0;
-    int32_t q = scene_frame / FRAMES_PER_FLASH;
+    RowTerms r;
+    r.wx = double(fast_sin(float(2.0 * u))) + 2.0;
+    r.wy = double(fast_cos(float(2.0 * u + 1.0))) + 2.0;
+    r.sh = sh;
+    r.flash = uint8_t(scene_frame / FRAMES_PER_FLASH);
 
     const Turn turns[POINT_COUNT] = {
         turn_of(u),
@@ -52,9 +130,6 @@ void scene_6_frame(float t, int32_t) {
     // stores it itself and spares a call per pixel.
     bool direct = blend_enabled == 0;
 
-    // Per column: cs * dx and sn * dx of each point.
-    double column_cs[POINT_COUNT][SCREEN_WIDTH];
-    double column_sn[POINT_COUNT][SCREEN_WIDTH];
     for (int32_t k = 0; k < POINT_COUNT; ++k) {
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
             float dx = float(POINT_SCALE * double(x - POINT_X[k]));
@@ -65,42 +140,13 @@ void scene_6_frame(float t, int32_t) {
 
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         float row_sum = float(0.5 * y + rb);
-        float s = float(ROW_SCALE / (5.0 * absf(row_sum) + 10.0));
-        double row_cs[POINT_COUNT], row_sn[POINT_COUNT];
+        r.s = float(ROW_SCALE / (5.0 * absf(row_sum) + 10.0));
         for (int32_t k = 0; k < POINT_COUNT; ++k) {
             float dy = float(POINT_SCALE * double(y - POINT_Y[k]));
-            row_cs[k] = turns[k].cs * dy;
-            row_sn[k] = turns[k].sn * dy;
+            r.row_cs[k] = turns[k].cs * dy;
+            r.row_sn[k] = turns[k].sn * dy;
         }
-        uint8_t* row = back_buffer + y * SCREEN_WIDTH;
-        const double *cs1 = column_cs[0], *cs2 = column_cs[1], *cs3 = column_cs[2];
-        const double *sn1 = column_sn[0], *sn2 = column_sn[1], *sn3 = column_sn[2];
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            // rotate2f about (0, 0): x' = 0 + cs dx - sn dy, y' = sn dx + cs dy + 0.
-            // Its zero centre terms can at most flip the sign of a zero
-            // result, and the sign is cleared below.
-            float p1x = float(cs1[x] - row_sn[0]);
-            float p2x = float(cs2[x] - row_sn[1]);
-            float p3x = float(cs3[x] - row_sn[2]);
-            float p1y = float(sn1[x] + row_cs[0]);
-            float p2y = float(sn2[x] + row_cs[1]);
-            float p3y = float(sn3[x] + row_cs[2]);
-            float big_u = float((double(__builtin_fabsf(p1x)) + __builtin_fabsf(p2x) +
-                                 __builtin_fabsf(p3x)) * wx);
-            int32_t v = int32_t((double(big_u) + (double(__builtin_fabsf(p1y)) +
-                                                  __builtin_fabsf(p2y) + __builtin_fabsf(p3y)) *
-                                                     wy) * s + sh);
-            // v is never negative from 150 s on; a frame drawn earlier must
-            // still pick a colour of the ring.
-            int32_t index = v % RING_COLOURS;
-            if (index < 0) index += RING_COLOURS;
-            uint8_t colour = uint8_t(q ^ colour_ring[index]);
-            if (direct) {
-                row[x] = colour;
-            } else {
-                put_pixel(x, y, colour);
-            }
-        }
+        diamond_row(r, y, direct);
     }
 
     end_scene_if_due(t);
