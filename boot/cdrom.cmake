@@ -1,0 +1,32 @@
+# The bootable CD image: ${CMAKE_BINARY_DIR}/demo.iso holds demo.img as an
+# El Torito hard-disk emulation image and boots it unchanged; the same file
+# written to a USB stick boots as a hard disk (tools/mkiso.py).
+#
+# Built with `all` when xorriso is there: it takes well under a second and
+# only reruns when demo.img changes, and the end-to-end CD test needs it.
+# Targets: demo_iso, and run-cdrom, which boots it in QEMU from the CD drive.
+
+find_program(XORRISO_EXECUTABLE xorriso)
+if(NOT XORRISO_EXECUTABLE)
+  message(STATUS "xorriso not found: no CD image (target demo_iso); install the xorriso package")
+  return()
+endif()
+
+set(DEMO_ISO ${CMAKE_BINARY_DIR}/demo.iso)
+add_custom_command(
+  OUTPUT ${DEMO_ISO}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/mkiso.py
+          --xorriso ${XORRISO_EXECUTABLE} --image ${DEMO_IMAGE} --output ${DEMO_ISO}
+  DEPENDS ${DEMO_IMAGE} ${CMAKE_SOURCE_DIR}/tools/mkiso.py ${CMAKE_SOURCE_DIR}/tools/mkimage.py
+  COMMENT "Building the CD image demo.iso"
+  VERBATIM)
+add_custom_target(demo_iso ALL DEPENDS ${DEMO_ISO})
+# demo.img is made by demo_image's rule; order the targets so that a
+# parallel build never runs that rule twice.
+add_dependencies(demo_iso demo_image)
+
+if(QEMU_SYSTEM_I386)
+  add_custom_target(run-cdrom
+    COMMAND ${QEMU_SYSTEM_I386} -accel tcg -m 32 -cdrom ${DEMO_ISO} -boot d
+    DEPENDS demo_iso USES_TERMINAL VERBATIM)
+endif()

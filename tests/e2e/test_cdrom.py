@@ -1,0 +1,160 @@
+"""End-to-end tests of build/demo.iso on an emulated PC (QEMU, pure emulation).
+
+The CD boots demo.img by El Torito hard-disk emulation; the same file
+attached as a hard disk (as if written to a USB stick) boots too.
+
+    python3 tests/e2e/test_cdrom.py --build-dir build [unittest options]
+"""
+import os
+import struct
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qemu_machine import (  # noqa: E402
+    Machine, symbol_addresses, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
+
+BUILD = "build"
+
+CD_SECTOR = 2048
+DISK_SECTOR = 512
+PROGRAM_BASE = 0x1000000
+
+
+def read_build_file(name):
+    path = os.path.join(BUILD, name)
+    if not os.path.exists(path):
+        raise AssertionError("%s is missing: build the target demo_iso (it needs xorriso; "
+                             "cmake --build %s --target demo_iso)" % (path, BUILD))
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def first_difference(actual, expected):
+    """None if the two are equal, else where and how they first differ."""
+    if actual == expected:
+        return None
+    for offset, (a, b) in enumerate(zip(actual, expected)):
+        if a != b:
+            return "byte %#x is %#04x, not %#04x" % (offset, a, b)
+    return "lengths %d and %d" % (len(actual), len(expected))
+
+
+def el_torito_default_entry(iso):
+    """(media type, block of the boot image) from the boot catalog."""
+    block = 16                                  # the volume descriptors
+    while True:
+        descriptor = iso[block * CD_SECTOR:(block + 1) * CD_SECTOR]
+        assert descriptor[1:6] == b"CD001", "no ISO 9660 volume descriptor at block %d" % block
+        assert descriptor[0] != 255, "no El Torito boot record"
+        if descriptor[0] == 0 and descriptor[7:30] == b"EL TORITO SPECIFICATION":
+            break
+        block += 1
+    catalog = iso[struct.unpack_from("<I", descriptor, 0x47)[0] * CD_SECTOR:][:64]
+    assert catalog[0] == 1 and catalog[30:32] == b"\x55\xAA", "bad boot catalog validation entry"
+    assert catalog[32] == 0x88, "the default entry is not bootable"
+    return catalog[33], struct.unpack_from("<I", catalog, 40)[0]
+
+
+def section_address(elf, wanted):
+    """The address of one section of demo.elf."""
+    shoff, = struct.unpack_from("<I", elf, 32)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", elf, 46)
+    headers = [struct.unpack_from("<IIIII", elf, shoff + i * shentsize) for i in range(shnum)]
+    names = headers[shstrndx][4]
+    for name, _, _, address, _ in headers:
+        end = elf.index(b"\0", names + name)
+        if elf[names + name:end] == wanted:
+            return address
+    raise AssertionError("demo.elf has no section %s" % wanted.decode())
+
+
+class CdImageLayout(unittest.TestCase):
+    def test_boot_entry_is_demo_img_under_hard_disk_emulation(self):
+        iso = read_build_file("demo.iso")
+        image = read_build_file("demo.img")
+        media, block = el_torito_default_entry(iso)
+        self.assertEqual(media, 4, "El Torito media type 4 is hard-disk emulation")
+        self.assertIsNone(first_difference(iso[block * CD_SECTOR:][:len(image)], image),
+                          "the boot image is not demo.img byte for byte")
+
+
+class Booted:
+    """One boot of demo.iso in real time; subclasses say from which drive."""
+    media = None
+
+    @classmethod
+    def setUpClass(cls):
+        read_build_file("demo.iso")
+        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
+        cls.machine = Machine(os.path.join(BUILD, "demo.iso"), rtc=RTC, media=cls.media)
+        wait_for(lambda: cls.i32("scene_frame") > 0 and cls.i32("tick_count") > 0, 120,
+                 "the first presented frame")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.machine.close()
+
+    @classmethod
+    def i32(cls, name):
+        return cls.machine.read_i32(cls.symbols[name])
+
+    def tearDown(self):
+        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
+        self.assertEqual(self.machine.status(), "running")
+
+    def test_programme_runs_its_first_scene(self):
+        first = self.i32("tick_count")
+        wait_for(lambda: self.i32("tick_count") >= first + 10, 30, "ten more timer ticks")
+        frames = self.i32("scene_frame")
+        wait_for(lambda: self.i32("scene_frame") > frames, 30, "another frame")
+        self.assertEqual(self.i32("scene_index"), 0)
+
+    def test_program_code_arrived_whole(self):
+        # Code and constant data never change while the program runs, so in
+        # memory they must equal the image's copy, up to the last sector:
+        # a read that fell short or landed off by a sector shows here.
+        image = read_build_file("demo.img")
+        elf = read_build_file("demo.elf")
+        loader = image[DISK_SECTOR:]
+        parameters = loader.index(b"BOOTPARM") + 8
+        program_lba, = struct.unpack_from("<I", loader, parameters)
+        length = section_address(elf, b".data") - PROGRAM_BASE
+        expected = image[program_lba * DISK_SECTOR:][:length]
+        self.assertEqual(len(expected), length)
+        self.assertIsNone(first_difference(self.machine.read(PROGRAM_BASE, length), expected),
+                          "the program's code in memory differs from demo.img")
+
+    def test_display_is_mode_13h_showing_video_memory(self):
+        self.machine.stop()
+        try:
+            width, height, rgb = self.machine.screendump()
+            video = self.machine.read(VIDEO, FRAME_BYTES)
+        finally:
+            self.machine.cont()
+        self.assertEqual((width, height), (640, 400), "320x200 shown with doubled pixels")
+        self.assertGreater(len(set(video)), 1, "video memory holds a single colour")
+        colour_of = {}
+        for y in range(200):
+            for x in range(320):
+                index = video[y * 320 + x]
+                block = {rgb[((2 * y + dy) * 640 + 2 * x + dx) * 3:][:3]
+                         for dy in (0, 1) for dx in (0, 1)}
+                self.assertEqual(len(block), 1, "pixel %d,%d is not a doubled pixel" % (x, y))
+                colour = block.pop()
+                self.assertEqual(colour_of.setdefault(index, colour), colour,
+                                 "index %d shows in two colours" % index)
+
+
+class BootedFromCd(Booted, unittest.TestCase):
+    """The BIOS boots the CD's El Torito entry as an emulated hard disk."""
+    media = "cdrom"
+
+
+class BootedAsDisk(Booted, unittest.TestCase):
+    """The ISO attached as a hard disk, as a USB stick it was written to."""
+    media = "disk"
+
+
+if __name__ == "__main__":
+    run_unittests(globals())
