@@ -1,6 +1,6 @@
 // Prints how long scene 5 takes to draw its picture, running the image's own
 // code (the i386 build has its code generation); one tick is 16.7 ms.
-//   build/bench_mandelbrot_i386 [repeats]
+//   build/bench_mandelbrot_i386 [repeats [view number]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +47,18 @@ int main(int argc, char** argv) {
         // Wholly inside the period-3 bulb: all 101 iterations for every
         // sample, each one run (the worst case).
         {"inside the period-3 bulb", {-0.1225611f, 0.7448618f, 1000.0f, 0.0f, 1.0f, 0.0f}},
+        // Off the bulb's centre its orbits settle too slowly to come back
+        // exactly to an earlier value: every iteration of every sample is
+        // run (the true worst case).
+        {"period-3 bulb, off centre", {-0.0925611f, 0.7448618f, 1000.0f, 0.0f, 1.0f, 0.0f}},
+        {"period-4 bulb, off centre", {-1.2707f, 0.0f, 1000.0f, 0.5f, 1.0f, 0.0f}},
     };
+    // A view number picks one row, for instruction counts under callgrind.
+    int only = argc > 2 ? std::atoi(argv[2]) : -1;
     std::printf("%-30s %10s %10s\n", "draw_mandelbrot, view", "ms/frame", "of a tick");
+    int index = 0;
     for (const Row& r : rows) {
+        if (only >= 0 && index++ != only) continue;
         double ms = best_frame_ms(repeats, r.value);
         std::printf("%-30s %10.3f %9.1f%%\n", r.view, ms, ms / TICK_MS * 100);
     }

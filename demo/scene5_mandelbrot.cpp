@@ -93,7 +93,28 @@ void mandelbrot_sample_point(const MandelbrotView& view, float sin_a, float cos_
 // the functions marked no-float-store below.
 #define EXACT_IN_REGISTERS __attribute__((optimize("no-float-store")))
 
+// The counts below are those of the plain loop in iterations_from, made
+// faster in two exact ways.
+//
+// Blocks. An orbit runs ORBIT_BLOCK steps with no escape test and is tested
+// once at the end. Once |z| >= 2 and |c| < 2, |z^2 + c| >= |z|^2 - |c| keeps
+// |z| above 2 and growing, with a margin far above the rounding of 80-bit
+// arithmetic, and a block is too short to overflow: if some step in the
+// block escaped, so has its last. A block whose last step escaped is run
+// again from its start with a test at every step.
+//
+// Cycles. If z at a block's end equals z at an earlier block's end, the
+// steps between repeat for ever, none of them escapes, and the count is
+// MANDELBROT_MAX_ITER. Attracting cycles often land on such an exact
+// repeat in 80-bit arithmetic within a few tens of steps. Values equal
+// under == may differ only in the sign of a zero, which no later escape
+// test can see. The earlier z is taken at the ends of blocks 1, 2, 4, 8.
 namespace {
+constexpr int32_t ORBIT_BLOCK = 12;  // a cycle of length 1, 2, 3, 4, 6 or 12 shows in one block
+// Below this |c|^2, 4 - 2^-20, an escape lasts to the end of a block.
+constexpr long double BLOCK_C_SQUARED_LIMIT = 4.0L - 1.0L / 1048576;
+static_assert(ORBIT_BLOCK <= 12, "|z| < 6 squared 2^12 times stays below the 80-bit overflow");
+
 // The escape-time loop, picked up at z after n iterations. Kept out of line:
 // inlined into the pair it would crowd the pair's registers.
 EXACT_IN_REGISTERS __attribute__((noinline)) int32_t iterations_from(long double zr,
@@ -112,10 +133,53 @@ EXACT_IN_REGISTERS __attribute__((noinline)) int32_t iterations_from(long double
     }
     return n;
 }
+
+EXACT_IN_REGISTERS inline bool escaped(long double zr, long double zi) {
+    return zr * zr + zi * zi >= ESCAPE_RADIUS_SQUARED;
+}
+
+EXACT_IN_REGISTERS inline bool blocks_allowed(long double cr, long double ci) {
+    return cr * cr + ci * ci <= BLOCK_C_SQUARED_LIMIT;
+}
+
+// One orbit by blocks and cycles, picked up at z after n iterations, where
+// z has not escaped.
+EXACT_IN_REGISTERS __attribute__((noinline)) int32_t orbit_from(long double zr, long double zi,
+                                                                int32_t n, long double cr,
+                                                                long double ci) {
+    if (!blocks_allowed(cr, ci)) return iterations_from(zr, zi, n, cr, ci);
+    long double seen_r = zr, seen_i = zi;
+    int32_t blocks = 0;
+    int32_t next_sighting = 1;
+    while (n + ORBIT_BLOCK <= MANDELBROT_MAX_ITER) {
+        long double start_r = zr, start_i = zi;
+        for (int32_t k = 0; k < ORBIT_BLOCK; ++k) {
+            long double zr2 = zr * zr;
+            long double zi2 = zi * zi;
+            long double next_zr = zr2 - zi2 + cr;
+            zi = 2 * zr * zi + ci;
+            zr = next_zr;
+        }
+        if (escaped(zr, zi)) return iterations_from(start_r, start_i, n, cr, ci);
+        n += ORBIT_BLOCK;
+        if (zr == seen_r && zi == seen_i) return MANDELBROT_MAX_ITER;
+        blocks += 1;
+        if (blocks == next_sighting) {
+            seen_r = zr;
+            seen_i = zi;
+            next_sighting *= 2;
+        }
+    }
+    return iterations_from(zr, zi, n, cr, ci);
+}
 }  // namespace
 
 int32_t mandelbrot_iterations(long double cr, long double ci) {
     return iterations_from(0, 0, 0, cr, ci);
+}
+
+int32_t mandelbrot_iterations_by_blocks(long double cr, long double ci) {
+    return orbit_from(0, 0, 0, cr, ci);
 }
 
 EXACT_IN_REGISTERS void mandelbrot_iterations_pair(long double cr0, long double ci0,
@@ -123,8 +187,14 @@ EXACT_IN_REGISTERS void mandelbrot_iterations_pair(long double cr0, long double 
                                                    int32_t* n0, int32_t* n1) {
     // Two orbits side by side hide the latency of one orbit's chain of
     // dependent x87 operations; four values fit the eight-register stack.
-    // When one escapes, the other finishes alone from where it stands.
+    // Both are tested at every step (off that chain, the tests cost less
+    // than blocks would here) and looked at for a cycle every ORBIT_BLOCK
+    // steps. When one is done, the other finishes alone from where it stands.
     long double ar = 0, ai = 0, br = 0, bi = 0;
+    long double seen_ar = 0, seen_ai = 0, seen_br = 0, seen_bi = 0;
+    int32_t steps_to_look = ORBIT_BLOCK;
+    int32_t looks = 0;
+    int32_t next_sighting = 1;
     for (int32_t n = 0;; ++n) {
         if (n == MANDELBROT_MAX_ITER) {
             *n0 = *n1 = n;
@@ -150,6 +220,25 @@ EXACT_IN_REGISTERS void mandelbrot_iterations_pair(long double cr0, long double 
         next_r = r2 - i2 + cr1;
         bi = 2 * br * bi + ci1;
         br = next_r;
+        steps_to_look -= 1;
+        if (steps_to_look != 0) continue;
+        // Both stand at step n + 1, tested up to step n.
+        steps_to_look = ORBIT_BLOCK;
+        bool a_cycles = ar == seen_ar && ai == seen_ai;
+        bool b_cycles = br == seen_br && bi == seen_bi;
+        if (a_cycles || b_cycles) {
+            *n0 = a_cycles ? MANDELBROT_MAX_ITER : orbit_from(ar, ai, n + 1, cr0, ci0);
+            *n1 = b_cycles ? MANDELBROT_MAX_ITER : orbit_from(br, bi, n + 1, cr1, ci1);
+            return;
+        }
+        looks += 1;
+        if (looks == next_sighting) {
+            seen_ar = ar;
+            seen_ai = ai;
+            seen_br = br;
+            seen_bi = bi;
+            next_sighting *= 2;
+        }
     }
 }
 
@@ -181,8 +270,8 @@ EXACT_IN_REGISTERS void mandelbrot_iterations_of_two(long double cr0, long doubl
         mandelbrot_iterations_pair(cr0, ci0, cr1, ci1, n0, n1);
         return;
     }
-    *n0 = known0 ? MANDELBROT_MAX_ITER : mandelbrot_iterations(cr0, ci0);
-    *n1 = known1 ? MANDELBROT_MAX_ITER : mandelbrot_iterations(cr1, ci1);
+    *n0 = known0 ? MANDELBROT_MAX_ITER : orbit_from(0, 0, 0, cr0, ci0);
+    *n1 = known1 ? MANDELBROT_MAX_ITER : orbit_from(0, 0, 0, cr1, ci1);
 }
 
 EXACT_IN_REGISTERS void draw_mandelbrot(const MandelbrotView& view, float t) {

@@ -29,6 +29,9 @@ void mandelbrot_sample_point(const MandelbrotView& view, float sin_a, float cos_
                              int32_t y, long double* cr, long double* ci);
 // Iterations made before |z| reached 2, at most MANDELBROT_MAX_ITER.
 int32_t mandelbrot_iterations(long double cr, long double ci);
+// The same count by blocks of steps tested once, stopping early where the
+// orbit comes back exactly to an earlier value.
+int32_t mandelbrot_iterations_by_blocks(long double cr, long double ci);
 // The same counts for two points at once.
 void mandelbrot_iterations_pair(long double cr0, long double ci0, long double cr1, long double ci1,
                                 int32_t* n0, int32_t* n1);

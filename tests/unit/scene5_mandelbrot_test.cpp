@@ -40,12 +40,26 @@ bool same_view(const MandelbrotView& a, const MandelbrotView& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The colour every pixel should have, from the plain per-point routines.
+// The escape-time loop one step at a time, tested at every step: the
+// count every faster route must reproduce.
+int plain_count(long double cr, long double ci) {
+    long double zr = 0, zi = 0;
+    int n = 0;
+    while (zr * zr + zi * zi < 4 && n < MANDELBROT_MAX_ITER) {
+        long double next_zr = zr * zr - zi * zi + cr;
+        zi = 2 * zr * zi + ci;
+        zr = next_zr;
+        ++n;
+    }
+    return n;
+}
+
+// The colour every pixel should have, from the plain loop.
 uint8_t reference_colour(const MandelbrotView& view, int x, int y, float t) {
     long double cr, ci;
     mandelbrot_sample_point(view, fast_sin(view.angle), fast_cos(view.angle), x & ~1, y, &cr, &ci);
     int k0 = int(double(t) * 10);
-    return colour_ring[(mandelbrot_iterations(cr, ci) + k0) % 48];
+    return colour_ring[(plain_count(cr, ci) + k0) % 48];
 }
 
 TEST_F(Mandelbrot, SamplePointsOfTheStartingViewAndOfATurnedOne) {
@@ -84,6 +98,38 @@ TEST_F(Mandelbrot, EscapeCountsOfKnownPoints) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mandelbrot_iterations(c.cr, c.ci), c.n) << c.cr << " + " << c.ci << "i";
+        EXPECT_EQ(mandelbrot_iterations_by_blocks(c.cr, c.ci), c.n) << c.cr << " + " << c.ci << "i";
+    }
+}
+
+TEST_F(Mandelbrot, CountsByBlocksAndCyclesAreThePlainLoops) {
+    const double cases[][2] = {
+        // Escapes at every place in a block of steps, and on the last step.
+        {0.26, 0}, {0.27, 0}, {0.28, 0}, {0.3, 0}, {0.32, 0}, {0.35, 0}, {0.4, 0},
+        {-0.75, 0.1}, {-0.75, 0.05}, {-0.75, 0.03}, {-0.75, 0.02}, {-0.75, 0.01},
+        {0.2501, 0}, {0.25001, 0}, {-0.7487, 0.0274}, {0.3602, 0.1000},
+        // Settle on an exact cycle: the centres of the period-3 and
+        // period-4 bulbs, the real period-3 island, the period-2 disc.
+        {-0.1225611, 0.7448618}, {-1.3107026, 0}, {-1.7548777, 0}, {-1, 0}, {0, 0},
+        // In the set, never exactly periodic within the count.
+        {-0.0925611, 0.7448618}, {-1.2707, 0.01}, {-0.7499, 0}, {0.2499, 0},
+        // |c| near 2, on both sides of the limit for blocks.
+        {-2, 0}, {-1.99999, 0}, {-1.9999995, 0}, {-1.9, 0.2}, {1.9999, 0.001}, {0, -1.9999999},
+        {-1.4, 1.4}, {-1.41421, 1.41421}, {-1.9999997, 0.0000001},
+    };
+    for (const auto& c : cases) {
+        int plain = plain_count(c[0], c[1]);
+        EXPECT_EQ(mandelbrot_iterations(c[0], c[1]), plain) << c[0] << " + " << c[1] << "i";
+        EXPECT_EQ(mandelbrot_iterations_by_blocks(c[0], c[1]), plain) << c[0] << " + " << c[1] << "i";
+    }
+    // Every pairing of the points above, each in either place.
+    for (const auto& a : cases) {
+        for (const auto& b : cases) {
+            int32_t n0 = -1, n1 = -1;
+            mandelbrot_iterations_pair(a[0], a[1], b[0], b[1], &n0, &n1);
+            EXPECT_EQ(n0, plain_count(a[0], a[1])) << a[0] << " + " << a[1] << "i with " << b[0] << " + " << b[1] << "i";
+            EXPECT_EQ(n1, plain_count(b[0], b[1])) << b[0] << " + " << b[1] << "i with " << a[0] << " + " << a[1] << "i";
+        }
     }
 }
 
@@ -141,6 +187,18 @@ TEST_F(Mandelbrot, PictureMatchesThePlainPerPointCountsEverywhere) {
         {-0.743f, 0.131f, 40.0f, -2.0f, 1.0f, 0.0f},
         {0.3f, -0.02f, MANDELBROT_ZOOM_MAX, 0.0f, 1.0f, 0.0f},
         {0.0f, 0.0f, MANDELBROT_ZOOM_MIN, 0.0f, 1.0f, 0.0f},
+        // Every sample in the set, too slow to settle on an exact cycle.
+        {-0.0925611f, 0.7448618f, 1000.0f, 0.0f, 1.0f, 0.0f},
+        {-1.2707f, 0.0f, 1000.0f, 0.5f, 1.0f, 0.0f},
+        // Every sample in the set, settling on exact cycles of 3 and 4.
+        {-1.7548777f, 0.0f, 3000.0f, 0.3f, 1.0f, 0.0f},
+        {-1.3107026f, 0.0f, 1000.0f, 0.0f, 1.0f, 0.0f},
+        {-0.12f, 0.76f, 200.0f, 0.0f, 1.0f, 0.0f},
+        // Cycles in some orbits, escapes in others, in one picture.
+        {-0.1225611f, 0.7448618f, 10.0f, 0.2f, 1.0f, 0.0f},
+        // Across |c| = 2, where blocks stop being allowed.
+        {-1.9999f, 0.0f, 5000.0f, 0.0f, 1.0f, 0.0f},
+        {-1.4142f, 1.4142f, 20000.0f, 0.0f, 1.0f, 0.0f},
     };
     const float t = 127.3f;
     for (const MandelbrotView& view : views) {
