@@ -44,12 +44,20 @@ int32_t ring_index(int32_t n) {
 
 void scene2_bands(float t) {
     int32_t m = int32_t(BAND_DRIFT * double(t));
+    // Unblended, put_pixel only stores the byte.
+    const bool blended = blend_enabled != 0;
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        const int32_t row_offset = m + ROW_GRADIENT * y;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
             int32_t r = random_next();
             int32_t k = ((x - SCREEN_WIDTH / 2) * (y - SCREEN_HEIGHT / 2)) / HYPERBOLA_SCALE;
-            int32_t n = (k + m + ROW_GRADIENT * y) / BAND_WIDTH;
-            put_pixel(x, y, colour_ring[ring_index(n + r % DITHER_STEPS)]);
+            int32_t n = (k + row_offset) / BAND_WIDTH;
+            const uint8_t colour = colour_ring[ring_index(n + r % DITHER_STEPS)];
+            if (blended) {
+                put_pixel(x, y, colour);
+            } else {
+                back_buffer[y * SCREEN_WIDTH + x] = colour;
+            }
         }
     }
 }

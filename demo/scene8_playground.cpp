@@ -148,8 +148,15 @@ void draw_playground_sky(float pitch) {
             float w = clampf(float(double(SKY_DITHER_STEP) * r + row_term + pitch_term), 0.0f, 1.0f);
             colours[r] = blend_rgb332(SKY_TOP, SKY_BOTTOM, w);
         }
+        // Unblended, put_pixel only stores the byte.
+        uint8_t* row = back_buffer + y * SCREEN_WIDTH;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            put_pixel(x, y, colours[random_next() % SKY_DITHER_LEVELS]);
+            const uint8_t colour = colours[random_next() % SKY_DITHER_LEVELS];
+            if (blend_enabled != 0) {
+                put_pixel(x, y, colour);
+            } else {
+                row[x] = colour;
+            }
         }
     }
 }

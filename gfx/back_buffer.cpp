@@ -16,6 +16,53 @@ int32_t blend_channel(int32_t from, int32_t to, float t) {
     return int32_t(double(from) + double(t) * double(to - from));
 }
 
+// put_pixel's mix for the current blend_alpha, channel by channel. Each
+// entry is read off blend_rgb332 itself for that alpha, so a lookup gives
+// its very bits without a real-to-integer conversion per pixel. Rebuilt
+// whenever the alpha's bits differ from the ones it was made for.
+struct BlendTable {
+    bool built;
+    uint32_t alpha_bits;
+    uint8_t red[8][8], green[8][8], blue[4][4];  // [from][to]
+};
+BlendTable blend_table;
+
+uint32_t bits_of(float x) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+const BlendTable& blend_table_for(float alpha) {
+    const uint32_t bits = bits_of(alpha);
+    if (blend_table.built && blend_table.alpha_bits == bits) return blend_table;
+    // A byte with the same level in every channel (blue takes its low two
+    // bits): one call fills an entry of all three tables.
+    for (int32_t from = 0; from < 8; ++from) {
+        for (int32_t to = 0; to < 8; ++to) {
+            const uint8_t a = uint8_t(from * 32 + from * 4 + (from & 3));
+            const uint8_t b = uint8_t(to * 32 + to * 4 + (to & 3));
+            const uint8_t mixed = blend_rgb332(a, b, alpha);
+            blend_table.red[from][to] = uint8_t(mixed >> 5);
+            blend_table.green[from][to] = uint8_t((mixed >> 2) & 7);
+            blend_table.blue[from & 3][to & 3] = uint8_t(mixed & 3);
+        }
+    }
+    blend_table.alpha_bits = bits;
+    blend_table.built = true;
+    return blend_table;
+}
+
+uint8_t blend_by_table(const BlendTable& m, uint8_t from, uint8_t to) {
+    return uint8_t(m.red[from >> 5][to >> 5] * 32 + m.green[(from >> 2) & 7][(to >> 2) & 7] * 4 +
+                   m.blue[from & 3][to & 3]);
+}
+
+// get_pixel's clamp, without the calls.
+inline int32_t clamp_to(int32_t v, int32_t top) {
+    return v < 0 ? 0 : v > top ? top : v;
+}
+
 // The sub-range of 0..count-1 whose offset from origin lands in 0..limit-1.
 void visible_range(int32_t origin, int32_t count, int32_t limit, int32_t* first, int32_t* end) {
     int64_t lo = origin < 0 ? -int64_t(origin) : 0;
@@ -44,7 +91,7 @@ void put_pixel(int32_t x, int32_t y, int32_t colour) {
     int32_t index = y * SCREEN_WIDTH + x;
     uint8_t value = uint8_t(colour & 0xFF);
     if (blend_enabled != 0) {
-        value = blend_rgb332(back_buffer[index], value, blend_alpha);
+        value = blend_by_table(blend_table_for(blend_alpha), back_buffer[index], value);
     }
     back_buffer[index] = value;
 }
@@ -76,20 +123,32 @@ void copy_rect(int32_t dst_x, int32_t dst_y, int32_t src_x, int32_t src_y, int32
     visible_range(dst_y, height, SCREEN_HEIGHT, &j0, &j1);
     int32_t staged_width = i1 - i0;
 
+    // Every staged pixel lies at or right of column 0 and at or below row
+    // 0 (src_x, src_y >= 0 and i, j >= 0): only the far edges can clamp.
     int32_t k = 0;
     for (int32_t j = j0; j < j1; ++j) {
-        for (int32_t i = i0; i < i1; ++i) {
-            // src + i may pass 2^31 only where i is far off the screen; clamp
-            // in 64 bits so such a pixel reads the edge as it should.
-            int64_t sx = int64_t(src_x) + i;
-            int64_t sy = int64_t(src_y) + j;
-            copy_buffer[k++] = get_pixel(int32_t(sx > SCREEN_WIDTH ? SCREEN_WIDTH : sx),
-                                         int32_t(sy > SCREEN_HEIGHT ? SCREEN_HEIGHT : sy));
-        }
+        const int64_t sy = int64_t(src_y) + j;
+        const int32_t row = clamp_to(int32_t(sy > SCREEN_HEIGHT ? SCREEN_HEIGHT : sy), SCREEN_HEIGHT - 1);
+        const uint8_t* source = back_buffer + row * SCREEN_WIDTH;
+        // Columns src_x + i up to 319 are read as they are; past them (src
+        // + i may pass 2^31 where i is far off the screen, hence 64 bits)
+        // every pixel reads the edge column.
+        const int64_t inside_end = int64_t(SCREEN_WIDTH) - src_x;  // 1 .. 320
+        const int32_t split = int32_t(inside_end < i1 ? (inside_end > i0 ? inside_end : i0) : i1);
+        for (int32_t i = i0; i < split; ++i) copy_buffer[k++] = source[src_x + i];
+        for (int32_t i = split; i < i1; ++i) copy_buffer[k++] = source[SCREEN_WIDTH - 1];
     }
+    // The staged part lands on the screen; unblended, each write is a store.
+    const bool blended = blend_enabled != 0;
     for (int32_t j = j0; j < j1; ++j) {
+        const uint8_t* staged = copy_buffer + (j - j0) * staged_width;
+        const int32_t row_start = (dst_y + j) * SCREEN_WIDTH;
         for (int32_t i = i0; i < i1; ++i) {
-            put_pixel(dst_x + i, dst_y + j, copy_buffer[(j - j0) * staged_width + (i - i0)]);
+            if (blended) {
+                put_pixel(dst_x + i, dst_y + j, staged[i - i0]);
+            } else {
+                back_buffer[row_start + (dst_x + i)] = staged[i - i0];
+            }
         }
     }
 }

@@ -64,26 +64,54 @@ inline float to_float(double x) {
 // and loads. Every inexact operation is rounded by to_double and every
 // float by to_float, in the order and at the points the -ffloat-store
 // build rounds them, so both builds give the same bits as before.
+//
+// EXACT_STEPS: the numerators stay whole numbers below 2^53 along the
+// row, so each step is exact and its rounding store would change nothing.
+// UNIT_WEIGHTS: w0 = w1 = w2 = 1 and q = 1 (screen space, or all corners
+// at depth 1). Then w_i * b_i * q is b_i itself, a float, and both of its
+// roundings leave it as it is: c_i is b_i clamped, and the depth sums the
+// weights without the products.
+template <bool EXACT_STEPS, bool UNIT_WEIGHTS>
 __attribute__((optimize("no-float-store"))) void draw_span(const SpanSetup& s, int32_t y, int32_t left,
                                                          int32_t right, double n1, double n2) {
     const double w0 = s.w0, w1 = s.w1, w2 = s.w2;
+    const double inv = s.inv;
+    const double ey1 = s.ey1, ey2 = s.ey2;
+    const double u0 = s.uv0.x, u1 = s.uv1.x, u2 = s.uv2.x;
+    const double v0 = s.uv0.y, v1 = s.uv1.y, v2 = s.uv2.y;
+    const bool blended = blend_enabled != 0;
+    uint8_t* const pixels = back_buffer;
+    float* const depths = depth_buffer;
     int32_t index = y * SCREEN_WIDTH + left;
-    for (int32_t x = left; x < right; ++x, ++index, n1 = to_double(n1 + s.ey2), n2 = to_double(n2 - s.ey1)) {
-        const float b1 = to_float(to_double(double(s.inv) * n1));
-        const float b2 = to_float(to_double(double(s.inv) * n2));
+    for (int32_t x = left; x < right; ++x, ++index) {
+        const float b1 = to_float(to_double(inv * n1));
+        const float b2 = to_float(to_double(inv * n2));
+        if (EXACT_STEPS) {
+            n1 += ey2, n2 -= ey1;
+        } else {
+            n1 = to_double(n1 + ey2), n2 = to_double(n2 - ey1);
+        }
         const float b0 = to_float(to_double(to_double(1.0 - b1) - b2));
-        const float depth = to_float(to_double(to_double(w0 * b0 + w1 * b1) + w2 * b2));
+        float depth;
+        if (UNIT_WEIGHTS) {
+            depth = to_float(to_double(to_double(double(b0) + b1) + b2));
+        } else {
+            depth = to_float(to_double(to_double(w0 * b0 + w1 * b1) + w2 * b2));
+        }
         // Strictly nearer only; a NaN depth never passes.
-        if (s.test_depth && !(depth > depth_buffer[index])) continue;
+        if (s.test_depth && !(depth > depths[index])) continue;
 
-        const double q = s.fixed_q ? s.q_fixed : to_double(1.0 / double(depth));
-        const float c0 = clamp_weight(to_float(to_double(w0 * b0 * q)));
-        const float c1 = clamp_weight(to_float(to_double(w1 * b1 * q)));
-        const float c2 = clamp_weight(to_float(to_double(w2 * b2 * q)));
-        const float u = to_float(to_double(to_double(double(c0) * s.uv0.x + double(c1) * s.uv1.x) +
-                                           double(c2) * s.uv2.x));
-        const float v = to_float(to_double(to_double(double(c0) * s.uv0.y + double(c1) * s.uv1.y) +
-                                           double(c2) * s.uv2.y));
+        float c0, c1, c2;
+        if (UNIT_WEIGHTS) {
+            c0 = clamp_weight(b0), c1 = clamp_weight(b1), c2 = clamp_weight(b2);
+        } else {
+            const double q = s.fixed_q ? s.q_fixed : to_double(1.0 / double(depth));
+            c0 = clamp_weight(to_float(to_double(w0 * b0 * q)));
+            c1 = clamp_weight(to_float(to_double(w1 * b1 * q)));
+            c2 = clamp_weight(to_float(to_double(w2 * b2 * q)));
+        }
+        const float u = to_float(to_double(to_double(c0 * u0 + c1 * u1) + c2 * u2));
+        const float v = to_float(to_double(to_double(c0 * v0 + c1 * v1) + c2 * v2));
 
         int32_t colour;
         if (s.shader != nullptr) {
@@ -100,13 +128,32 @@ __attribute__((optimize("no-float-store"))) void draw_span(const SpanSetup& s, i
         }
         // With blending off put_pixel only stores the byte: do that here
         // and leave the call for the blended case.
-        if (blend_enabled != 0) {
+        if (blended) {
             put_pixel(x, y, colour);
         } else {
-            back_buffer[index] = uint8_t(colour);
+            pixels[index] = uint8_t(colour);
         }
-        depth_buffer[index] = depth;
+        depths[index] = depth;
     }
+}
+
+using SpanDrawer = void (*)(const SpanSetup&, int32_t, int32_t, int32_t, double, double);
+
+SpanDrawer span_drawer(bool exact_steps, bool unit_weights) {
+    if (exact_steps) return unit_weights ? draw_span<true, true> : draw_span<true, false>;
+    return unit_weights ? draw_span<false, true> : draw_span<false, false>;
+}
+
+// Below this, every numerator a row can reach, |ey2 dx| + |ex2 dy| with
+// all differences under 2^25 and columns inside the screen, stays below
+// 2^51: whole numbers a double holds exactly.
+constexpr int32_t EXACT_COORDINATE_LIMIT = 1 << 24;
+
+bool within_exact_limit(const int32_t* v) {
+    for (int k = 0; k < 3; ++k) {
+        if (v[k] >= EXACT_COORDINATE_LIMIT || v[k] <= -EXACT_COORDINATE_LIMIT) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -184,6 +231,8 @@ void draw_triangle(Triangle tri, float scale, int32_t screen_space) {
     if (tri.shader != nullptr) ctx.tri = tri;
     const SpanSetup pixel = {inv, ey1, ey2, w0, w1, w2, fixed_q, q_fixed, test_depth,
                              tri.uv0, tri.uv1, tri.uv2, tri.texture, tri.shader, &ctx};
+    const bool unit_weights = fixed_q && q_fixed == 1.0 && w0 == 1.0f && w1 == 1.0f && w2 == 1.0f;
+    const SpanDrawer span = span_drawer(within_exact_limit(X) && within_exact_limit(Y), unit_weights);
 
     for (; y < end_row; ++y) {
         if (!switched && y >= Y[middle]) {
@@ -204,7 +253,7 @@ void draw_triangle(Triangle tri, float scale, int32_t screen_space) {
             const double dx = double(left) - X[0];
             const double n1 = ey2 * dx - ex2 * dy;
             const double n2 = ex1 * dy - ey1 * dx;
-            draw_span(pixel, y, left, right, n1, n2);
+            span(pixel, y, left, right, n1, n2);
         }
         long_x = float(double(long_x) + long_slope);
         short_x = float(double(short_x) + short_slope);

@@ -35,7 +35,7 @@ inline uint32_t float_bits_of(float x) {
     return bits;
 }
 
-inline int32_t truncate_product(float a, float b) {
+__attribute__((noinline)) inline int32_t truncate_product_any(float a, float b) {
     const uint32_t FRACTION = 0x7FFFFF, HIDDEN_BIT = 0x800000;
     const int32_t EXPONENT_BIAS = 127 + 23;  // value = significand * 2^(e - 150)
     const uint32_t bits_a = float_bits_of(a), bits_b = float_bits_of(b);
@@ -46,6 +46,7 @@ inline int32_t truncate_product(float a, float b) {
     const uint32_t ma = ea != 0 ? (bits_a & FRACTION) | HIDDEN_BIT : bits_a & FRACTION;
     const uint32_t mb = eb != 0 ? (bits_b & FRACTION) | HIDDEN_BIT : bits_b & FRACTION;
     const int32_t shift = (ea != 0 ? ea : 1) + (eb != 0 ? eb : 1) - 2 * EXPONENT_BIAS;
+    const bool negative = ((bits_a ^ bits_b) >> 31) != 0;
     const uint64_t significand = uint64_t(ma) * mb;  // below 2^48
     const uint64_t LIMIT = 0x80000000u;               // 2^31: saturated either way
     uint64_t magnitude;
@@ -59,10 +60,28 @@ inline int32_t truncate_product(float a, float b) {
         magnitude = LIMIT;  // both normal, so at least 2^46 * 2^17
     }
     if (magnitude > LIMIT) magnitude = LIMIT;
-    if (((bits_a ^ bits_b) >> 31) == 0) {
+    if (!negative) {
         return magnitude >= LIMIT ? INT32_MAX : int32_t(magnitude);
     }
     return magnitude >= LIMIT ? INT32_MIN : int32_t(-int64_t(magnitude));
+}
+
+// b a power of two (a texture size, 1.0) and a finite: the product is a's
+// significand shifted, and 32 bits hold every result that does not
+// saturate. Everything else takes the general route above.
+inline int32_t truncate_product(float a, float b) {
+    const uint32_t FRACTION = 0x7FFFFF, HIDDEN_BIT = 0x800000;
+    const uint32_t bits_a = float_bits_of(a), bits_b = float_bits_of(b);
+    const int32_t ea = int32_t((bits_a >> 23) & 0xFF), eb = int32_t((bits_b >> 23) & 0xFF);
+    if ((bits_b & FRACTION) != 0 || eb == 0 || eb == 0xFF || ea == 0xFF) return truncate_product_any(a, b);
+    const uint32_t m = ea != 0 ? (bits_a & FRACTION) | HIDDEN_BIT : bits_a & FRACTION;  // below 2^24
+    const int32_t k = (ea != 0 ? ea : 1) + eb - 277;  // product = m * 2^k
+    const int32_t MAX_LEFT = 7;                      // (2^24 - 1) * 2^7 < 2^31
+    const bool negative = ((bits_a ^ bits_b) >> 31) != 0;
+    if (k <= -24) return 0;
+    if (k > MAX_LEFT) return negative ? INT32_MIN : INT32_MAX;  // a normal: at least 2^31
+    const uint32_t magnitude = k <= 0 ? m >> -k : m << k;
+    return negative ? -int32_t(magnitude) : int32_t(magnitude);
 }
 
 // clamped_texel(double(f) * size, size) for a float f. A negative product
@@ -82,5 +101,5 @@ inline int32_t texel_of(float f, int32_t size) {
 inline int32_t truncate_times(int32_t n, float f) {
     const int32_t EXACT_FLOAT_LIMIT = 1 << 24;
     if (n >= EXACT_FLOAT_LIMIT || n <= -EXACT_FLOAT_LIMIT) return truncate_saturated(double(n) * f);
-    return truncate_product(float(n), f);
+    return truncate_product(f, float(n));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "gfx/back_buffer.h"
 
@@ -118,6 +120,86 @@ TEST(CopyRect, HugeBlocksWriteOnlyTheirOnScreenPart) {
                 uint8_t expected = covered ? pattern(int(i > 319 ? 319 : i), int(j > 199 ? 199 : j)) : pattern(x, y);
                 ASSERT_EQ(back_buffer[y * 320 + x], expected) << "case " << c.dst_x << "," << c.dst_y;
             }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A blended put_pixel gives blend_rgb332's byte for every pair of colours,
+// also when the alpha changes from one write to the next (a mix kept from
+// the previous alpha would show), and for alphas outside 0..1 or NaN.
+TEST(Pixels, BlendedWritesEqualTheMixForEveryAlpha) {
+    const float alphas[] = {0.5f, 0.25f, 0.5f, 0.0f, 1.0f, 0.999999f, 1e-30f, -0.3f, 1.7f, 9.0f,
+                            std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.1f};
+    int wrong = 0;
+    for (float alpha : alphas) {
+        for (int from = 0; from < 256; ++from) {
+            for (int to = 0; to < 256; ++to) {
+                back_buffer[1000] = uint8_t(from);
+                set_blend(1, alpha);
+                put_pixel(1000 % 320, 1000 / 320, to);
+                // A second alpha in between: the next write must not reuse it.
+                set_blend(1, 0.75f);
+                put_pixel(0, 0, 0x55);
+                set_blend(0, 0.0f);
+                if (back_buffer[1000] != blend_rgb332(uint8_t(from), uint8_t(to), alpha) && ++wrong <= 5) {
+                    ADD_FAILURE() << "alpha " << alpha << ", " << from << " under " << to;
+                }
+            }
+        }
+    }
+}
+
+// copy_rect against its plain definition (stage every pixel through
+// get_pixel, write through put_pixel with the on-screen test), blended
+// and not, with sources that clamp at the far edges and huge offsets.
+TEST(CopyRect, MatchesThePlainCopy) {
+    const struct {
+        int32_t dst_x, dst_y, src_x, src_y, width, height;
+    } cases[] = {
+        {3, 0, 0, 0, 320, 1},      {-4, 7, 0, 7, 320, 1},     {0, 5, 0, 0, 1, 200},
+        {9, -3, 9, 0, 1, 200},     {10, 10, 300, 190, 40, 30}, {-50, -20, 310, 5, 400, 300},
+        {5, 5, 319, 199, 10, 10},  {100, 50, 2, 3, 2147483647, 4}, {-2147483647, 0, 1, 1, 2147483647, 2},
+        {2, 1, 0, 0, 320, 200},    {0, 0, 1, 1, 319, 199},
+    };
+    static uint8_t expected[SCREEN_PIXELS];
+    static uint8_t staged[SCREEN_PIXELS];
+    for (int blended = 0; blended < 2; ++blended) {
+        for (const auto& c : cases) {
+            fill_pattern();
+            std::memcpy(expected, back_buffer, sizeof expected);
+            // The plain copy on the saved frame; destination pixels off the
+            // screen are skipped, so only the on-screen range is visited.
+            const int64_t i_lo = c.dst_x < 0 ? -int64_t(c.dst_x) : 0, j_lo = c.dst_y < 0 ? -int64_t(c.dst_y) : 0;
+            const int64_t i_hi = std::min<int64_t>(c.width, 320 - int64_t(c.dst_x));
+            const int64_t j_hi = std::min<int64_t>(c.height, 200 - int64_t(c.dst_y));
+            int32_t k = 0;
+            for (int64_t j = j_lo; j < j_hi; ++j) {
+                for (int64_t i = i_lo; i < i_hi; ++i) {
+                    const int64_t x = c.dst_x + i, y = c.dst_y + j;
+                    if (x < 0 || x >= 320 || y < 0 || y >= 200) continue;
+                    const int64_t sx = c.src_x + i, sy = c.src_y + j;
+                    staged[k++] = expected[(sy > 199 ? 199 : sy) * 320 + (sx > 319 ? 319 : sx)];
+                }
+            }
+            k = 0;
+            for (int64_t j = j_lo; j < j_hi; ++j) {
+                for (int64_t i = i_lo; i < i_hi; ++i) {
+                    const int64_t x = c.dst_x + i, y = c.dst_y + j;
+                    if (x < 0 || x >= 320 || y < 0 || y >= 200) continue;
+                    const uint8_t v = staged[k++];
+                    expected[y * 320 + x] = blended ? blend_rgb332(expected[y * 320 + x], v, 0.4f) : v;
+                }
+            }
+            set_blend(blended, 0.4f);
+            copy_rect(c.dst_x, c.dst_y, c.src_x, c.src_y, c.width, c.height);
+            set_blend(0, 0.0f);
+            EXPECT_EQ(std::memcmp(back_buffer, expected, sizeof expected), 0)
+                << "blended " << blended << ", to (" << c.dst_x << ", " << c.dst_y << ") from (" << c.src_x << ", "
+                << c.src_y << "), " << c.width << " x " << c.height;
         }
     }
 }

@@ -1,0 +1,171 @@
+// The pixel loop keeps values in registers, steps its numerators and has
+// shortcuts for unit depths. Every pixel the shader sees must carry the
+// very bits of the plain per-pixel formulas written out here one stored
+// value at a time (each named double and float is a rounding point).
+// Both host builds run this, so the x87 build checks its own rounding.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "math/scalar.h"
+#include "render3d/texel_coord.h"
+#include "render_test_support.h"
+
+namespace {
+
+struct Plain {
+    float b0, b1, b2, c0, c1, c2, u, v, depth;
+};
+
+// Step 7 of the rasterizer for pixel (x, y), from the triangle alone.
+Plain plain_pixel(const Triangle& t, float scale, int32_t screen_space, int32_t x, int32_t y) {
+    const ScreenVertex s[3] = {project_vertex(t.p0, scale, screen_space), project_vertex(t.p1, scale, screen_space),
+                               project_vertex(t.p2, scale, screen_space)};
+    const double ex1 = double(s[1].x) - s[0].x, ey1 = double(s[1].y) - s[0].y;
+    const double ex2 = double(s[2].x) - s[0].x, ey2 = double(s[2].y) - s[0].y;
+    const double area = ex1 * ey2 - ey1 * ex2;
+    const float inv = float(1.0 / area);
+    const double dx = double(x) - s[0].x, dy = double(y) - s[0].y;
+    const double n1 = ey2 * dx - ex2 * dy;
+    const double n2 = ex1 * dy - ey1 * dx;
+    const double p1 = double(inv) * n1;
+    const double p2 = double(inv) * n2;
+    Plain r;
+    r.b1 = float(p1);
+    r.b2 = float(p2);
+    const double rest = 1.0 - r.b1;
+    const double rest2 = rest - r.b2;
+    r.b0 = float(rest2);
+    const double w0 = s[0].w, w1 = s[1].w, w2 = s[2].w;
+    const double d01 = w0 * r.b0 + w1 * r.b1;
+    const double d = d01 + w2 * r.b2;
+    r.depth = float(d);
+    double q;
+    if (screen_space != 0) {
+        q = 1.0;
+    } else if (s[0].w == s[1].w && s[1].w == s[2].w) {
+        q = 1.0 / w0;
+    } else {
+        q = 1.0 / double(r.depth);
+    }
+    const double e0 = w0 * r.b0 * q, e1 = w1 * r.b1 * q, e2 = w2 * r.b2 * q;
+    r.c0 = clampf(float(e0), 0.0f, 1.0f);
+    r.c1 = clampf(float(e1), 0.0f, 1.0f);
+    r.c2 = clampf(float(e2), 0.0f, 1.0f);
+    const double u01 = double(r.c0) * t.uv0.x + double(r.c1) * t.uv1.x;
+    const double u = u01 + double(r.c2) * t.uv2.x;
+    const double v01 = double(r.c0) * t.uv0.y + double(r.c1) * t.uv1.y;
+    const double v = v01 + double(r.c2) * t.uv2.y;
+    r.u = float(u);
+    r.v = float(v);
+    return r;
+}
+
+bool same_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// xorshift: a fixed spread of triangles, the same in both builds.
+struct Spread {
+    uint32_t state;
+    uint32_t next() {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        return state;
+    }
+    float between(float lo, float hi) {
+        return float(double(lo) + (double(hi) - lo) * (next() % 100000) / 100000.0);
+    }
+};
+
+struct Kind {
+    const char* name;
+    int32_t screen_space;
+    float coordinate;     // x and y (screen space: pixels) drawn from -coordinate .. +coordinate
+    float z_lo, z_hi;     // camera space only; equal: all corners at that depth
+    float uv_span;
+};
+
+const Kind KINDS[] = {
+    {"screen space, on the screen", 1, 400.0f, 0, 0, 1.0f},
+    {"screen space, corners far off (the zoom square)", 1, 900000.0f, 0, 0, 1.0f},
+    {"screen space, corners past 2^24", 1, 40000000.0f, 0, 0, 1.0f},
+    {"camera space, every corner at depth 1", 0, 1.5f, 1.0f, 1.0f, 3.0f},
+    {"camera space, one flat depth", 0, 6.0f, 4.5f, 4.5f, 2.0f},
+    {"camera space, leaning", 0, 6.0f, 0.5f, 30.0f, 4.0f},
+};
+
+TEST(RenderPlainPixel, ShaderSeesThePlainFormulas) {
+    Spread spread = {2463534242u};
+    for (const Kind& kind : KINDS) {
+        int checked = 0, wrong = 0;
+        for (int n = 0; n < 60 && wrong < 5; ++n) {
+            render_test::clear_all();
+            Vec3 p[3];
+            for (Vec3& c : p) {
+                const float z = kind.z_lo == kind.z_hi ? kind.z_lo : spread.between(kind.z_lo, kind.z_hi);
+                const float reach = kind.screen_space != 0 ? kind.coordinate : kind.coordinate * z / 4.0f;
+                c = {spread.between(-reach, reach), spread.between(-reach, reach), z};
+                if (kind.screen_space != 0) c.x += 160.0f, c.y += 100.0f;
+            }
+            Triangle t = render_test::triangle(p[0], p[1], p[2], nullptr, &render_test::recorder);
+            t.uv0 = {spread.between(-kind.uv_span, kind.uv_span), spread.between(-kind.uv_span, kind.uv_span)};
+            t.uv1 = {spread.between(-kind.uv_span, kind.uv_span), spread.between(-kind.uv_span, kind.uv_span)};
+            t.uv2 = {spread.between(-kind.uv_span, kind.uv_span), spread.between(-kind.uv_span, kind.uv_span)};
+            draw_triangle(t, 1.0f, kind.screen_space);
+            for (const ShaderContext& got : render_test::recorded()) {
+                const Plain want = plain_pixel(t, 1.0f, kind.screen_space, got.x, got.y);
+                const int32_t index = got.y * SCREEN_WIDTH + got.x;
+                const bool same = same_bits(got.b0, want.b0) && same_bits(got.b1, want.b1) &&
+                                  same_bits(got.b2, want.b2) && same_bits(got.c0, want.c0) &&
+                                  same_bits(got.c1, want.c1) && same_bits(got.c2, want.c2) &&
+                                  same_bits(got.u, want.u) && same_bits(got.v, want.v) &&
+                                  same_bits(depth_buffer[index], want.depth);
+                ++checked;
+                if (!same && ++wrong <= 5) {
+                    ADD_FAILURE() << kind.name << ", triangle " << n << ", pixel (" << got.x << ", " << got.y
+                                  << "): u " << got.u << " / " << want.u << ", v " << got.v << " / " << want.v
+                                  << ", depth " << depth_buffer[index] << " / " << want.depth;
+                }
+            }
+        }
+        EXPECT_GT(checked, 10000) << kind.name << ": too few pixels drawn to say anything";
+    }
+}
+
+// The texture path: each pixel is the texel the plain u and v pick.
+TEST(RenderPlainPixel, PlainLookupPicksThePlainTexel) {
+    static uint8_t ramp[32 * 32];
+    for (int i = 0; i < 32 * 32; ++i) ramp[i] = uint8_t(i * 7 + i / 32);
+    const Texture texture = {ramp, 32, 32};
+    const struct {
+        const char* name;
+        Vec3 p0, p1, p2;
+        int32_t screen_space;
+    } cases[] = {
+        {"screen space", {-30, -20, 0}, {350, 40, 0}, {100, 260, 0}, 1},
+        {"camera space, depth 1", {-1.2f, -0.7f, 1}, {1.3f, -0.5f, 1}, {0.1f, 0.8f, 1}, 0},
+        {"camera space, leaning", {-3, -2, 2}, {9, -2, 12}, {-3, 6, 4}, 0},
+    };
+    for (const auto& c : cases) {
+        render_test::clear_all();
+        Triangle t = render_test::triangle(c.p0, c.p1, c.p2, &texture, nullptr);
+        t.uv0 = {-0.2f, 0.1f}, t.uv1 = {2.5f, -0.3f}, t.uv2 = {0.4f, 1.7f};
+        draw_triangle(t, 1.0f, c.screen_space);
+        int drawn = 0, wrong = 0;
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                if (depth_buffer[y * SCREEN_WIDTH + x] == 0.0f) continue;
+                const Plain want = plain_pixel(t, 1.0f, c.screen_space, x, y);
+                const int32_t tx = clamped_texel(double(want.u) * 32, 32);
+                const int32_t ty = clamped_texel(double(want.v) * 32, 32);
+                ++drawn;
+                if (back_buffer[y * SCREEN_WIDTH + x] != ramp[ty * 32 + tx] && ++wrong <= 3) {
+                    ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ")";
+                }
+            }
+        }
+        EXPECT_GT(drawn, 1000) << c.name;
+    }
+}
+
+}  // namespace
