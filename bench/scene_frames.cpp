@@ -1,8 +1,19 @@
-// Prints how long one frame (scene branch plus overlay) of scenes 0-7
-// takes on this machine: the programme runs on the simulated PC to a time
-// inside each scene, then draw_frame is timed over and over. Scene 5 and 8
-// have benchmarks of their own with views chosen by hand.
-//   build/bench_scene_frames_i386 [frames]
+// Prints how long one frame (scene branch plus overlay) of every scene
+// takes on this machine, at moments of the programme as it plays with no
+// key pressed: the programme runs on the simulated PC to a time inside the
+// scene, then draw_frame is timed over and over. The worst views of the two
+// interactive scenes (inside the set, facing the floor) need keys held for
+// a long time; bench_mandelbrot and bench_playground time them directly.
+//   build/bench_scene_frames_i386 [frames] [run-up stride]
+//
+// Between two moments the programme runs like a slower machine would: from
+// scene 2 on, one frame is drawn every `stride` ticks (default 6). Those
+// scenes derive each picture from the frame time and the random sequence:
+// scene 4's square grows per frame, but its frame costs one full-screen
+// fill at any size, and with no key held the playground's bodies stand
+// still. Scenes 0 and 1 count and move things frame by frame (ring colours,
+// the discs) and are cheap, so they run one frame per tick. A stride of 1
+// gives the plain one-frame-per-tick run-up.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,25 +28,57 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double TICK_MS = 1000.0 / 60;
 
+struct Moment {
+    int scene;
+    float t;
+    const char* view;
+};
+
+// Runs the programme until clock_seconds has reached t.
+void run_up_to(float t, int stride) {
+    while (clock_seconds < t) {
+        draw_frame();
+        const bool derived_from_time = scene_index >= 2;
+        const int ticks = derived_from_time ? stride : 1;
+        // The first tick presents the frame; the others only move the clocks,
+        // as when a frame takes several ticks to draw.
+        for (int i = 0; i < ticks; ++i) sim::run_tick();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = argc > 1 ? std::atoi(argv[1]) : 200;
+    int frames = argc > 1 ? std::atoi(argv[1]) : 60;
     if (frames < 1) frames = 1;
+    int stride = argc > 2 ? std::atoi(argv[2]) : 6;
+    if (stride < 1) stride = 1;
     sim::power_on();
     sim::set_cmos_date_time(2026, 12, 20, 12, 34, 56);
     sim::start_programme();
 
-    const struct {
-        int scene;
-        float t;
-    } points[] = {{0, 10.0f},  {1, 30.0f},  {2, 50.0f},   {2, 60.0f},  {3, 72.5f}, {3, 80.0f},
-                  {4, 100.0f}, {4, 110.0f}, {6, 160.0f}, {7, 181.0f}};
-    std::printf("%-6s %-8s %10s %10s %10s\n", "scene", "t (s)", "mean ms", "best ms", "of a tick");
-    for (const auto& p : points) {
-        sim::run_until(p.t);
-        if (scene_index != p.scene) {
-            std::printf("%-6d %-8.1f (programme is in scene %d)\n", p.scene, p.t, scene_index);
+    const Moment moments[] = {
+        {0, 10.0f, "ring field, triangle zoom"},
+        {1, 30.0f, "noise, discs, column"},
+        {2, 50.0f, "cube, plain faces"},
+        {2, 60.0f, "cube, colour-cycled faces"},
+        {3, 72.5f, "plasma, tube"},
+        {3, 80.0f, "plasma, tube"},
+        {4, 100.0f, "zoom square"},
+        {4, 110.0f, "zoom square"},
+        {5, 135.0f, "default view (no keys)"},
+        {6, 160.0f, "diamond bands"},
+        {7, 181.0f, "static"},
+        {8, 186.0f, "intro, glitch"},
+        {8, 195.0f, "play, facing box 1 (no keys)"},
+    };
+    std::printf("%d frames at each moment; run-up stride %d\n", frames, stride);
+    std::printf("%-6s %-8s %-30s %10s %10s %10s\n", "scene", "t (s)", "view", "mean ms",
+                "best ms", "of a tick");
+    for (const Moment& m : moments) {
+        run_up_to(m.t, stride);
+        if (scene_index != m.scene) {
+            std::printf("%-6d %-8.1f (programme is in scene %d)\n", m.scene, m.t, scene_index);
             continue;
         }
         // The clocks stand still while timing, so the scene keeps drawing
@@ -51,8 +94,9 @@ int main(int argc, char** argv) {
             if (ms < best) best = ms;
         }
         double mean = total / frames;
-        std::printf("%-6d %-8.1f %10.3f %10.3f %9.1f%%\n", p.scene, p.t, mean, best,
+        std::printf("%-6d %-8.1f %-30s %10.3f %10.3f %9.1f%%\n", m.scene, m.t, m.view, mean, best,
                     mean / TICK_MS * 100);
+        std::fflush(stdout);
     }
     return 0;
 }

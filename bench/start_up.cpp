@@ -1,4 +1,4 @@
-// Prints how long start-up and the overlay's frames take on this machine,
+// Prints how long each start-up step and the overlay take on this machine,
 // running the image's own code (the i386 build has its code generation).
 //   build/bench_start_up_i386 [repeats]
 #include <chrono>
@@ -6,12 +6,11 @@
 #include <cstdlib>
 
 #include "boot/start_up.h"
-#include "demo/sequencer.h"
+#include "demo/overlay.h"
 #include "host/sim/harness.h"
 #include "hw/display.h"
 #include "hw/interrupts.h"
 #include "hw/random.h"
-#include "hw/timer.h"
 #include "math/ripple.h"
 #include "math/sine.h"
 
@@ -59,16 +58,26 @@ int main(int argc, char** argv) {
     }
     std::printf("%-24s %12.3f\n\n", "total", total);
 
-    // Frames of the overlay alone at points of the programme (one tick is 16.7 ms).
-    const float times[] = {5.0f, 45.0f, 155.0f, 181.0f};
-    std::printf("%-24s %12s %10s\n", "frame at t (s)", "ms/frame", "of a tick");
-    for (float t : times) {
-        while (clock_seconds < t) sim::run_frame();
-        double ms = best_ms(repeats * 20, [] {
-            draw_frame();
-            frame_ready = 0;
+    // The overlay alone, drawn over whatever the buffer holds, at points of
+    // the programme (one tick is 16.7 ms); scenes 7 and 8 draw none.
+    const struct {
+        float t;
+        int32_t scene;
+        const char* what;
+    } points[] = {
+        {5.0f, 0, "band and message"},
+        {45.0f, 2, "countdown, band, message"},
+        {155.0f, 6, "countdown, band, message"},
+        {170.0f, 6, "countdown, band (text gone)"},
+    };
+    std::printf("%-8s %-28s %12s %10s\n", "t (s)", "overlay", "ms/frame", "of a tick");
+    for (const auto& p : points) {
+        const int32_t ms = int32_t(p.t * 60) * 16;  // clock_ms gains 16 per tick
+        double best = best_ms(repeats * 20, [&] {
+            if (p.scene >= 2) draw_countdown(p.t, p.scene);
+            draw_message_band(ms);
         });
-        std::printf("%-24.1f %12.4f %9.2f%%\n", t, ms, ms / (1000.0 / 60) * 100);
+        std::printf("%-8.1f %-28s %12.4f %9.2f%%\n", p.t, p.what, best, best / (1000.0 / 60) * 100);
     }
     return 0;
 }
