@@ -53,9 +53,8 @@ constexpr double RING_POINT_STEP = 0.6283185307179586;  // 2 pi / 10
 
 const PixelShader lighting = {lighting_shader};
 
-// fast_sqrt and fast_sin written out for the plasma's inner loop, the same
-// operations in the same order, so that the 256 000 of each per frame cost
-// no calls.
+// fast_sqrt written out for the plasma's inner loop, the same operations in
+// the same order, so that the 256 000 per frame cost no calls.
 inline __attribute__((always_inline)) double plasma_sqrt(float x) {
     int32_t bits;
     __builtin_memcpy(&bits, &x, sizeof bits);
@@ -65,19 +64,101 @@ inline __attribute__((always_inline)) double plasma_sqrt(float x) {
     return double(y) * (1.5 - (double(x) * 0.5) * (double(y) * double(y))) * double(x);
 }
 
-inline __attribute__((always_inline)) float plasma_sin(float x) {
-    uint32_t n = uint32_t(int32_t(double(x) * STEPS_PER_RADIAN));
+uint32_t float_bits(float x) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// The table sine's step number, trunc(x * 1024 / pi), read from the bits of
+// x without a real-to-integer conversion: on the x87 every truncating
+// conversion reloads the control word twice, which costs more than all the
+// rest of a wave. For x in [256, 1024) (every plasma argument of the
+// scene's twenty seconds) x is a 24-bit integer A times a power of two and
+// the step constant a 53-bit integer K times another, so the step number is
+// the 77-bit product A * K shifted right, formed here from two 32 x 32-bit
+// products. That is the exact product cut toward zero; fast_sin cuts the
+// product rounded to 64 (x87) or 53 (SSE) bits, the same for every float of
+// the range because no exact product there lies that close below a whole
+// step (checked float by float by the tests). Other arguments take
+// fast_sin's own path.
+constexpr uint32_t FLOAT_MANTISSA = 0x7FFFFF;
+constexpr uint32_t FLOAT_HIDDEN_BIT = 0x800000;
+constexpr int32_t FLOAT_MANTISSA_BITS = 23;
+constexpr uint32_t EXPONENT_256 = 135;   // biased exponent of [256, 512)
+constexpr uint32_t EXPONENT_1024 = 137;  // first exponent past the range
+constexpr int32_t STEP_SCALE_BITS = 44;  // the step constant is K / 2^44
+constexpr uint64_t STEP_CONSTANT = uint64_t(STEPS_PER_RADIAN * 17592186044416.0);  // 2^44
+static_assert(double(STEP_CONSTANT) == STEPS_PER_RADIAN * 17592186044416.0, "K is a whole number");
+constexpr uint32_t STEP_CONSTANT_HIGH = uint32_t(STEP_CONSTANT >> 32);
+constexpr uint32_t STEP_CONSTANT_LOW = uint32_t(STEP_CONSTANT);
+constexpr int32_t FLOAT_BIAS_AND_SCALE = 127 + FLOAT_MANTISSA_BITS + STEP_SCALE_BITS;  // 194
+
+float bits_float(uint32_t bits) {
+    float x;
+    __builtin_memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// fast_sin of the float with these bits.
+inline __attribute__((always_inline)) float plasma_sin(uint32_t bits) {
+    uint32_t exponent = bits >> FLOAT_MANTISSA_BITS;  // a set sign bit fails the range test
+    uint32_t n;
+    if (exponent - EXPONENT_256 < EXPONENT_1024 - EXPONENT_256) {
+        uint32_t a = (bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT;
+        uint64_t high = uint64_t(a) * STEP_CONSTANT_HIGH + ((uint64_t(a) * STEP_CONSTANT_LOW) >> 32);
+        n = uint32_t(high >> (FLOAT_BIAS_AND_SCALE - 32 - int32_t(exponent)));
+    } else {
+        n = uint32_t(int32_t(double(bits_float(bits)) * STEPS_PER_RADIAN));
+    }
     float value = sin_table[n & (SIN_TABLE_SIZE - 1)];
     return (n & SIN_TABLE_SIZE) != 0 ? -value : value;
+}
+
+// A float in 0..255 as a 24-bit whole number times 2^(exponent - 150).
+struct Scaled {
+    uint32_t mantissa;
+    int32_t exponent;
+};
+
+constexpr uint32_t FLOAT_ONE_BITS = 0x3F800000;
+constexpr uint32_t FLOAT_INFINITY_BITS = 0x7F800000;
+constexpr int32_t TWO_FLOAT_OFFSETS = 2 * (127 + FLOAT_MANTISSA_BITS);  // 300
+constexpr int32_t PRODUCT_BITS = 48;  // two 24-bit mantissas
+
+Scaled scaled(float x) {
+    uint32_t bits = float_bits(x);
+    int32_t exponent = int32_t(bits >> FLOAT_MANTISSA_BITS);
+    if (exponent == 0) return {bits & FLOAT_MANTISSA, 1};
+    return {(bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT, exponent};
+}
+
+// trunc(tint * w) for tint in 0..255 and w in 0..1 (bits of a float): the
+// product of two floats is exact in double, so cutting it is cutting the
+// product of the two mantissas, shifted by the two exponents.
+inline __attribute__((always_inline)) uint8_t tinted(Scaled tint, Scaled w) {
+    int32_t shift = TWO_FLOAT_OFFSETS - tint.exponent - w.exponent;  // 40 or more for these ranges
+    if (shift >= PRODUCT_BITS) return 0;
+    return uint8_t((uint64_t(tint.mantissa) * w.mantissa) >> shift);
+}
+
+// clampf(v, 0, 1) on the bits of v: negatives and NaN to 0, above 1 to 1.
+inline __attribute__((always_inline)) Scaled clamped_unit(uint32_t bits) {
+    if ((bits >> 31) != 0 || bits > FLOAT_INFINITY_BITS) return {0, 0};
+    if (bits > FLOAT_ONE_BITS) bits = FLOAT_ONE_BITS;
+    int32_t exponent = int32_t(bits >> FLOAT_MANTISSA_BITS);
+    if (exponent == 0) return {0, 0};  // 255 times a subnormal cuts to 0
+    return {(bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT, exponent};
 }
 
 // The image's x87 code rounds every stored real; this loop is compiled
 // without that rule and makes each rounding the plasma's definition needs
 // (the squared distance, the distance, the sine argument, the sum, v) an
-// explicit store, so nothing else is spilled.
+// explicit store, so nothing else is spilled. Its only conversions from
+// reals to integers are the bit reads above.
 __attribute__((optimize("no-float-store"))) void plasma_row(
     int32_t y, const double (*column_dx)[SCREEN_WIDTH], const double (*row_dy)[SCREEN_HEIGHT],
-    float phase, float red, float green, float blue) {
+    float phase, Scaled red, Scaled green, Scaled blue) {
     const double dy[WAVES] = {row_dy[0][y], row_dy[1][y], row_dy[2][y], row_dy[3][y]};
     RgbCell* row = &rgb_canvas[y * SCREEN_WIDTH];
     for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
@@ -86,16 +167,15 @@ __attribute__((optimize("no-float-store"))) void plasma_row(
             double dx = column_dx[k][x];
             volatile float squared = float(dx * dx + dy[k] * dy[k]);
             volatile double d = plasma_sqrt(squared);
-            volatile float argument = float(WAVE_NUMBER * d + phase);
-            s = float(double(s) + 0.25 * plasma_sin(argument));
+            float argument = float(WAVE_NUMBER * d + phase);
+            s = float(double(s) + 0.25 * plasma_sin(float_bits(argument)));
         }
-        volatile float v = float((double(s) + 1.0) * 0.5);
-        float w = v;
-        w = !(w >= 0.0f) ? 0.0f : w > 1.0f ? 1.0f : w;  // clampf, NaN to 0
+        float v = float((double(s) + 1.0) * 0.5);
+        Scaled w = clamped_unit(float_bits(v));
         RgbCell& cell = row[x];
-        cell.red = uint8_t(int32_t(double(red) * w));
-        cell.green = uint8_t(int32_t(double(green) * w));
-        cell.blue = uint8_t(int32_t(double(blue) * w));
+        cell.red = tinted(red, w);
+        cell.green = tinted(green, w);
+        cell.blue = tinted(blue, w);
         cell.spare = 0;
     }
 }
@@ -150,10 +230,12 @@ void scene3_plasma(float t) {
         }
     }
 
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) plasma_row(y, column_dx, row_dy, phase, red, green, blue);
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        plasma_row(y, column_dx, row_dy, phase, scaled(red), scaled(green), scaled(blue));
+    }
 }
 
-float scene3_plasma_sine(float x) { return plasma_sin(x); }
+float scene3_plasma_sine(float x) { return plasma_sin(float_bits(x)); }
 
 void scene3_diffuse_cell(int32_t n) {
     // Targets are found by run index, so a row's last cell feeds the first
@@ -177,8 +259,70 @@ void scene3_diffuse_cell(int32_t n) {
     }
 }
 
+namespace {
+// The whole pass keeps a cell's three channels in one word, ten bits each,
+// so that one add or shift works on all three. No lane can carry into the
+// next: a channel plus every share it can receive stays below 1024, and
+// seven times an error below 64 does too.
+constexpr uint32_t lanes(uint32_t red, uint32_t green, uint32_t blue) {
+    return red | green << 10 | blue << 20;
+}
+constexpr uint32_t LANE_KEEP = lanes(RED_KEEP, GREEN_KEEP, BLUE_KEEP);
+constexpr uint32_t LANE_OVER = lanes(0x300, 0x300, 0x300);       // 256 and above
+constexpr uint32_t LANE_OVER_LOW = lanes(0x100, 0x100, 0x100);
+constexpr uint32_t LANE_BYTE = lanes(0xFF, 0xFF, 0xFF);
+constexpr uint32_t LANE_SHARE = lanes(0x3F, 0x3F, 0x3F);  // a share is at most 27
+
+uint32_t share(uint32_t errors, uint32_t sixteenths) {
+    // Shifting the word moves four bits of each lane into the one below;
+    // the mask drops them.
+    return ((errors * sixteenths) >> SHARE_SHIFT) & LANE_SHARE;
+}
+
+uint32_t saturated(uint32_t value) {
+    uint32_t over = value & LANE_OVER;
+    over = (over | over >> 1) & LANE_OVER_LOW;
+    return (value | (over - (over >> 8))) & LANE_BYTE;  // 255 where 256 or more
+}
+}  // namespace
+
 void scene3_diffuse_errors() {
-    for (int32_t n = 0; n < SCREEN_PIXELS; ++n) scene3_diffuse_cell(n);
+    // The same pass as scene3_diffuse_cell over every cell, with the shares
+    // a cell receives summed before it is visited: shares are never
+    // negative, so limiting the sum to 255 once gives what limiting after
+    // every addition gives. A cell receives from the cell before it (right),
+    // from three cells of the row above and, in column 0, from the last
+    // cell of the row before that (its below-right target by run index).
+    uint32_t incoming[2][SCREEN_WIDTH] = {};
+    uint32_t from_right = 0;     // the previous cell's right share
+    uint32_t two_rows_down = 0;  // last cell's below-right share, for column 0 two rows on
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        uint32_t* here = incoming[y & 1];
+        uint32_t* below = incoming[(y + 1) & 1];
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) below[x] = 0;
+        below[0] = two_rows_down;
+        bool last_row = y == SCREEN_HEIGHT - 1;
+        RgbCell* row = &rgb_canvas[y * SCREEN_WIDTH];
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            RgbCell& cell = row[x];
+            uint32_t value = saturated(lanes(cell.red, cell.green, cell.blue) + here[x] + from_right);
+            uint32_t kept = value & LANE_KEEP;
+            uint32_t errors = value ^ kept;
+            cell.red = uint8_t(kept);
+            cell.green = uint8_t(kept >> 10);
+            cell.blue = uint8_t(kept >> 20);
+            from_right = share(errors, RIGHT_SHARE);
+            if (last_row) continue;
+            if (x >= 1) below[x - 1] += share(errors, BELOW_LEFT_SHARE);
+            below[x] += share(errors, BELOW_SHARE);
+            uint32_t below_right = share(errors, BELOW_RIGHT_SHARE);
+            if (x + 1 < SCREEN_WIDTH) {
+                below[x + 1] += below_right;
+            } else {
+                two_rows_down = below_right;
+            }
+        }
+    }
 }
 
 void scene3_output() {
