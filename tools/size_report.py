@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Prints how much memory the program takes from 16 MiB upward and checks
+that the RAM the boot loader asks for covers it.
+
+    size_report.py --elf build/demo.elf --image build/demo.img --loader boot/loader.asm
+
+Figures, from the ELF's loadable segments and the linker script's symbols
+(__image_start, __load_end, __bss_start, __bss_end, boot/demo.ld):
+  - loaded size: the bytes the loader copies to 16 MiB (whole sectors of the
+    flat image [__image_start, __bss_start));
+  - zero-initialised size: [__bss_start, __bss_end), cleared by the loader;
+  - top address: the highest byte the program occupies, and its distance
+    from 16 MiB;
+  - the largest globals.
+Checks (exit status 1 when one fails):
+  - the RAM figure the loader's "Not enough memory" message names (the
+    memory_mib field of its parameter block in demo.img) reaches past the
+    top address, and the loader's own memory test (memory_end) covers it;
+  - the program's stack (set by the loader at STACK_TOP in conventional
+    memory) lies inside that RAM and below the program.
+"""
+
+import argparse
+import re
+import struct
+import sys
+
+MIB = 1 << 20
+SECTOR = 512
+PT_LOAD = 1
+SHT_SYMTAB = 2
+STT_OBJECT = 1
+
+# The loader's parameter block (boot/loader.asm, tools/mkimage.py): the magic
+# at this offset of the loader, then 32-bit fields in this order.
+LOADER_OFFSET_IN_IMAGE = SECTOR
+PARAMETER_OFFSET = 8
+PARAMETER_MAGIC = b"BOOTPARM"
+PARAMETER_FIELDS = ("program_lba", "program_sectors", "bss_start", "bss_size",
+                    "memory_end", "memory_mib")
+
+
+class ReportError(Exception):
+    pass
+
+
+def read_elf(data):
+    """(loadable segments as (address, file size, memory size), symbols as
+    {name: (address, size, is_object)})."""
+    if data[:4] != b"\x7fELF" or data[4] != 1 or data[5] != 1:
+        raise ReportError("not a 32-bit little-endian ELF file")
+    e_phoff, e_shoff = struct.unpack_from("<II", data, 28)
+    e_phentsize, e_phnum, e_shentsize, e_shnum = struct.unpack_from("<HHHH", data, 42)
+    segments = []
+    for i in range(e_phnum):
+        p_type, _, _, p_paddr, p_filesz, p_memsz = struct.unpack_from("<IIIIII", data, e_phoff + i * e_phentsize)
+        if p_type == PT_LOAD and p_memsz:
+            segments.append((p_paddr, p_filesz, p_memsz))
+    sections = [struct.unpack_from("<IIIIIIIIII", data, e_shoff + i * e_shentsize) for i in range(e_shnum)]
+    symbols = {}
+    for _, sh_type, _, _, sh_offset, sh_size, sh_link, _, _, sh_entsize in sections:
+        if sh_type != SHT_SYMTAB:
+            continue
+        strings = sections[sh_link][4]
+        for offset in range(sh_offset, sh_offset + sh_size, sh_entsize):
+            st_name, st_value, st_size, st_info = struct.unpack_from("<IIIB", data, offset)
+            end = data.index(b"\0", strings + st_name)
+            name = data[strings + st_name:end].decode()
+            if name:
+                symbols[name] = (st_value, st_size, st_info & 0xF == STT_OBJECT)
+    return segments, symbols
+
+
+def loader_parameters(image):
+    start = LOADER_OFFSET_IN_IMAGE + PARAMETER_OFFSET
+    if image[start:start + len(PARAMETER_MAGIC)] != PARAMETER_MAGIC:
+        raise ReportError("demo.img has no loader parameter block where mkimage.py puts it")
+    values = struct.unpack_from("<%dI" % len(PARAMETER_FIELDS), image, start + len(PARAMETER_MAGIC))
+    return dict(zip(PARAMETER_FIELDS, values))
+
+
+def loader_constant(source, name):
+    match = re.search(r"^%s\s+equ\s+(0x[0-9A-Fa-f]+|\d+)" % name, source, re.MULTILINE)
+    if not match:
+        raise ReportError("boot/loader.asm defines no %s" % name)
+    return int(match.group(1), 0)
+
+
+def report(elf, image, loader_source, largest=8):
+    """The report's lines and the failed checks."""
+    segments, symbols = read_elf(elf)
+    try:
+        image_start, load_end, bss_start, bss_end = (
+            symbols[name][0] for name in ("__image_start", "__load_end", "__bss_start", "__bss_end"))
+    except KeyError as missing:
+        raise ReportError("symbol %s is missing (is the program linked by boot/demo.ld?)" % missing)
+    base = loader_constant(loader_source, "PROGRAM_BASE")
+    stack_top = loader_constant(loader_source, "STACK_TOP")
+    parameters = loader_parameters(image)
+
+    copied = parameters["program_sectors"] * SECTOR
+    zeroed = bss_end - bss_start
+    segment_top = max(address + memory for address, _, memory in segments)
+    top = max(bss_end, base + copied, segment_top)
+    needed_mib = parameters["memory_mib"]
+
+    lines = ["size report: demo.elf loaded at %#x (16 MiB)" % image_start]
+    for address, file_size, memory_size in segments:
+        lines.append("  segment %#010x: %9d bytes from the file, %9d in memory" % (address, file_size, memory_size))
+    lines += [
+        "  loaded size     %9d bytes (%.2f MiB) copied by the loader: %d sectors; "
+        "code and data %d bytes to __load_end" % (copied, copied / MIB, parameters["program_sectors"],
+                                                  load_end - image_start),
+        "  zero-initialised %8d bytes (%.2f MiB) cleared by the loader, %#x..%#x" % (zeroed, zeroed / MIB,
+                                                                                  bss_start, bss_end),
+        "  top address     %#010x: %.2f MiB above 16 MiB, RAM to %.2f MiB" % (top, (top - base) / MIB, top / MIB),
+        "  stack           below %#x (conventional memory, set by the loader)" % stack_top,
+        "  loader asks for %d MiB (its memory test checks RAM to %#x)" % (needed_mib, parameters["memory_end"]),
+    ]
+    objects = sorted(((size, name) for name, (_, size, is_object) in symbols.items() if is_object),
+                     reverse=True)[:largest]
+    lines.append("  largest globals: " + ", ".join("%s %d KiB" % (name, size // 1024) for size, name in objects))
+
+    failures = []
+    if base != image_start:
+        failures.append("the program is linked at %#x, the loader copies it to %#x" % (image_start, base))
+    if parameters["memory_end"] < top:
+        failures.append("the loader's memory test stops at %#x, below the program's top %#x"
+                        % (parameters["memory_end"], top))
+    if needed_mib * MIB < top:
+        failures.append("the loader's message names %d MiB, but the program reaches %.2f MiB"
+                        % (needed_mib, top / MIB))
+    if stack_top > base or stack_top > needed_mib * MIB:
+        failures.append("the stack at %#x is not in low RAM below the program" % stack_top)
+    if parameters["bss_start"] != bss_start or parameters["bss_size"] != zeroed:
+        failures.append("demo.img clears %#x+%d, the ELF's zero-initialised part is %#x+%d"
+                        % (parameters["bss_start"], parameters["bss_size"], bss_start, zeroed))
+    return lines, failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--elf", required=True)
+    parser.add_argument("--image", required=True)
+    parser.add_argument("--loader", required=True, help="boot/loader.asm, for PROGRAM_BASE and STACK_TOP")
+    arguments = parser.parse_args()
+    with open(arguments.elf, "rb") as elf, open(arguments.image, "rb") as image, \
+            open(arguments.loader) as loader:
+        try:
+            lines, failures = report(elf.read(), image.read(), loader.read())
+        except ReportError as error:
+            sys.exit("size_report: %s" % error)
+    print("\n".join(lines))
+    for failure in failures:
+        print("size_report: FAILED: %s" % failure, file=sys.stderr)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
