@@ -4,6 +4,7 @@
 //   frameshot [--date 2026-12-20T12:34:56] --at SECONDS [--at ...] --out-dir DIR
 //             [--keys "190.0:w:down,193.5:w:up"] [--scale N] [--qemu-levels]
 //             [--dump-tables FILE]
+//   frameshot [--date ...] [--keys ...] [--scale N] --video-to SECONDS > frames.rgb
 
 #include <math.h>
 #include <stdio.h>
@@ -58,6 +59,7 @@ struct Options {
     bool qemu_levels = false;
     bool default_rgb332 = false;
     std::string dump_tables;
+    double video_to = -1.0;  // below 0: no video
 };
 
 const char USAGE[] =
@@ -72,7 +74,10 @@ const char USAGE[] =
     "  --qemu-levels  widen 6-bit DAC levels as QEMU's screendumps do\n"
     "  --default-rgb332  show frames through the RGB332 palette while the programme\n"
     "                 has loaded no palette yet (the DAC is black at power-on)\n"
-    "  --dump-tables  write sin_table, colour_ring, random_points, random_state\n";
+    "  --dump-tables  write sin_table, colour_ring, random_points, random_state\n"
+    "  --video-to     instead of PNG files, write every presented frame from 0 s up to\n"
+    "                 SECONDS to stdout as raw RGB, 3 bytes a pixel, (320 x 200) * scale;\n"
+    "                 a progress line on stderr\n";
 
 [[noreturn]] void fail(const std::string& message) {
     fprintf(stderr, "frameshot: %s\n%s", message.c_str(), USAGE);
@@ -138,7 +143,8 @@ std::vector<KeyEvent> parse_keys(const std::string& text) {
 
 bool takes_value(const std::string& flag) {
     static const char* const FLAGS[] = {"--date", "--at",    "--out-dir",
-                                        "--keys", "--scale", "--dump-tables"};
+                                        "--keys", "--scale", "--dump-tables",
+                                        "--video-to"};
     for (const char* known : FLAGS) {
         if (flag == known) return true;
     }
@@ -185,10 +191,21 @@ Options parse_options(int argc, char** argv) {
             options.scale = int(scale);
         } else if (flag == "--dump-tables") {
             options.dump_tables = value;
+        } else if (flag == "--video-to") {
+            if (!parse_seconds(value, &options.video_to)) {
+                fail(std::string("--video-to wants a time in seconds, not \"") + value + "\"");
+            }
         }
     }
+    if (options.video_to >= 0.0) {
+        // The frames go to stdout, where the other outputs print their names.
+        if (!options.at.empty() || !options.dump_tables.empty()) {
+            fail("--video-to goes without --at and --dump-tables");
+        }
+        return options;
+    }
     if (options.at.empty() && options.dump_tables.empty()) {
-        fail("nothing to do: give --at or --dump-tables");
+        fail("nothing to do: give --at, --dump-tables or --video-to");
     }
     if (!options.at.empty() && options.out_dir.empty()) fail("--at needs --out-dir");
     return options;
@@ -206,6 +223,17 @@ std::vector<uint8_t> enlarge(const std::vector<uint8_t>& rgb, int scale) {
     return big;
 }
 
+// The presented frame as the options want to see it.
+std::vector<uint8_t> picture(const Options& options) {
+    // The programme never reads the DAC back, so filling it here for the
+    // picture changes nothing it does; its own first palette load replaces it.
+    if (options.default_rgb332 && palette_id == PALETTE_NONE) load_rgb332_palette();
+    std::vector<uint8_t> rgb = sim::screen_rgb(options.qemu_levels ? sim::Widening::QEMU
+                                                                   : sim::Widening::REPEAT_TOP_BITS);
+    if (options.scale > 1) rgb = enlarge(rgb, options.scale);
+    return rgb;
+}
+
 void write_shot(const Shot& shot, const Options& options) {
     static bool checked_mode = false;
     if (!checked_mode) {
@@ -216,12 +244,7 @@ void write_shot(const Shot& shot, const Options& options) {
                     mismatch.c_str());
         }
     }
-    // The programme never reads the DAC back, so filling it here for the
-    // picture changes nothing it does; its own first palette load replaces it.
-    if (options.default_rgb332 && palette_id == PALETTE_NONE) load_rgb332_palette();
-    std::vector<uint8_t> rgb = sim::screen_rgb(options.qemu_levels ? sim::Widening::QEMU
-                                                                   : sim::Widening::REPEAT_TOP_BITS);
-    if (options.scale > 1) rgb = enlarge(rgb, options.scale);
+    std::vector<uint8_t> rgb = picture(options);
     std::string error = write_png_rgb(shot.path, rgb.data(), sim::DISPLAY_WIDTH * options.scale,
                                       sim::DISPLAY_HEIGHT * options.scale);
     if (!error.empty()) {
@@ -229,6 +252,25 @@ void write_shot(const Shot& shot, const Options& options) {
         exit(1);
     }
     printf("%s\n", shot.path.c_str());
+}
+
+constexpr int PROGRESS_EVERY = 60;  // frames between progress lines: a programme second
+
+// One frame of the video: returns false once the frame time has passed the end.
+bool write_video_frame(double t, int frame, const Options& options) {
+    if (t >= options.video_to) {
+        fprintf(stderr, "\rrendering %.1f / %.1f s\n", options.video_to, options.video_to);
+        return false;
+    }
+    std::vector<uint8_t> rgb = picture(options);
+    if (fwrite(rgb.data(), 1, rgb.size(), stdout) != rgb.size()) {
+        fprintf(stderr, "\nframeshot: writing the video to stdout: %s\n", strerror(errno));
+        exit(1);
+    }
+    if (frame % PROGRESS_EVERY == 0) {
+        fprintf(stderr, "\rrendering %.1f / %.1f s", t, options.video_to);
+    }
+    return true;
 }
 
 uint32_t float_bits(float value) {
@@ -295,7 +337,9 @@ int main(int argc, char** argv) {
     size_t next_key = 0;
     size_t shots_left = shots.size();
     bool tables_left = !options.dump_tables.empty();
-    while (shots_left > 0 || tables_left) {
+    bool video_left = options.video_to >= 0.0;
+    int frames_run = 0;
+    while (shots_left > 0 || tables_left || video_left) {
         // The frame's own time: draw_frame reads the same clock once.
         double t = clock_seconds;
         while (next_key < options.keys.size() && t >= options.keys[next_key].time) {
@@ -307,6 +351,8 @@ int main(int argc, char** argv) {
             }
         }
         sim::run_frame();
+        if (video_left) video_left = write_video_frame(t, frames_run, options);
+        ++frames_run;
         if (tables_left) {
             write_tables(options.dump_tables, state_after_start_up);
             tables_left = false;

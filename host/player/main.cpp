@@ -1,0 +1,180 @@
+// player: the programme on the simulated PC in a desktop window, its 60 Hz
+// tick driven by the real clock. Frames run as in the frame-shot tool
+// (draw_frame, then one tick), so for the same times, date and keys the
+// window shows the same pixels.
+
+#include <stdio.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "demo/sequencer.h"
+#include "host/player/keys.h"
+#include "host/player/options.h"
+#include "host/player/pacer.h"
+#include "host/player/window.h"
+#include "host/sim/harness.h"
+#include "hw/timer.h"
+
+namespace {
+
+constexpr int MAX_FRAMES_PER_PASS = 6;  // then look at the events again
+constexpr int MAX_BACKLOG_TICKS = 30;   // half a second behind: give up catching up
+
+struct Player {
+    PlayerWindow window;
+    Pacer pacer;
+    bool running = true;
+    bool paused = false;
+    bool step = false;       // paused: run one frame
+    bool redraw = true;      // the window needs the picture again
+    float shown_time = 0.0f; // the frame time of the picture on show
+};
+
+// One frame as the harness runs it; the frame's own time is the clock
+// draw_frame reads.
+void run_programme_frame(Player* p) {
+    p->shown_time = clock_seconds;
+    sim::run_frame();
+    p->redraw = true;
+}
+
+// The frame-shot tool's rule: the first frame whose time has reached start.
+void run_to(Player* p, double start) {
+    if (start > 0.0) {
+        printf("player: running the programme to %.2f s\n", start);
+        fflush(stdout);
+    }
+    do {
+        run_programme_frame(p);
+    } while (double(p->shown_time) < start);
+}
+
+void on_key(Player* p, const SDL_KeyboardEvent& key, bool down) {
+    sim::Key programme;
+    if (programme_key(key.keysym.scancode, &programme)) {
+        // A held key is reported once, as QEMU and the PC's tests do it.
+        if (key.repeat) return;
+        if (down) {
+            sim::press_key(programme);
+        } else {
+            sim::release_key(programme);
+        }
+        return;
+    }
+    if (!down) return;
+    switch (key.keysym.scancode) {
+        case SDL_SCANCODE_ESCAPE:
+            p->running = false;
+            break;
+        case SDL_SCANCODE_P:
+            if (key.repeat) break;
+            p->paused = !p->paused;
+            if (!p->paused) start_pacer(&p->pacer);
+            p->redraw = true;
+            break;
+        case SDL_SCANCODE_PERIOD:
+        case SDL_SCANCODE_N:
+            if (p->paused) p->step = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void on_event(Player* p, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            p->running = false;
+            break;
+        case SDL_KEYDOWN:
+            on_key(p, event.key, true);
+            break;
+        case SDL_KEYUP:
+            on_key(p, event.key, false);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) p->redraw = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void wait_for_events(Player* p) {
+    SDL_Event event;
+    bool got = p->paused ? SDL_WaitEvent(&event) == 1
+                         : SDL_WaitEventTimeout(&event, ms_until_next_tick(&p->pacer)) == 1;
+    if (!got) return;
+    on_event(p, event);
+    while (SDL_PollEvent(&event)) on_event(p, event);
+}
+
+void run_due_frames(Player* p) {
+    if (p->paused) {
+        if (p->step) run_programme_frame(p);
+        p->step = false;
+        return;
+    }
+    for (int n = 0; n < MAX_FRAMES_PER_PASS && ticks_due(&p->pacer) > 0; ++n) {
+        run_programme_frame(p);
+        ++p->pacer.ticks_run;
+    }
+    if (ticks_due(&p->pacer) > MAX_BACKLOG_TICKS) drop_backlog(&p->pacer);
+}
+
+void show(Player* p) {
+    std::vector<uint8_t> rgb = sim::screen_rgb();
+    show_picture(&p->window, rgb.data());
+    char title[96];
+    snprintf(title, sizeof title, "demo player - t %.3f s - scene %d%s", double(p->shown_time),
+             int(scene_index), p->paused ? " - paused" : "");
+    set_window_title(&p->window, title);
+    p->redraw = false;
+}
+
+void play(Player* p) {
+    start_pacer(&p->pacer);
+    while (p->running) {
+        if (p->redraw) show(p);
+        wait_for_events(p);
+        if (!p->running) break;
+        run_due_frames(p);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PlayerOptions options;
+    std::string error;
+    if (!parse_player_options(argc, argv, &options, &error)) {
+        if (error.empty()) return 0;
+        fprintf(stderr, "player: %s\n%s", error.c_str(), PLAYER_HELP);
+        return 2;
+    }
+    if (!start_video(&error)) {
+        fprintf(stderr, "player: cannot open a display (%s); is DISPLAY set to a running X server?\n",
+                error.c_str());
+        return 1;
+    }
+
+    sim::power_on();
+    sim::set_cmos_date_time(options.year, options.month, options.day, options.hour,
+                            options.minute, options.second);
+    sim::start_programme();
+
+    Player player;
+    player.paused = options.paused;
+    run_to(&player, options.start);
+    if (!open_window(&player.window, options.scale, &error)) {
+        fprintf(stderr, "player: cannot open a window: %s\n", error.c_str());
+        SDL_Quit();
+        return 1;
+    }
+    play(&player);
+    close_window(&player.window);
+    return 0;
+}

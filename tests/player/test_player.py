@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""The desktop player under a virtual X server (Xvfb).
+
+The player starts paused in scene 5 (the Mandelbrot explorer); its window
+must show, pixel for pixel, the frame the frame-shot tool writes for the
+same time and date at the same scale. Then Up is held while the player
+steps one frame at a time (the . key) and the pictures must again be the
+frame-shot tool's frames with the same key held over the same frames, and
+differ from the frames without it. The frame times come from the window
+title, which the player keeps up to date.
+
+    python3 tests/player/test_player.py --build-dir build
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+START = 120.5   # scene 5: the Mandelbrot explorer, Up zooms in
+DATE = "2026-12-20T12:34:56"
+SCALE = 3
+HELD_STEPS = 4  # frames run with Up held
+# The title shows times to the millisecond; frames are 1/60 s apart, so a
+# time this far after a shown frame's falls before the next frame's.
+AFTER = 0.005
+WAIT = 180.0    # seconds allowed for the player to reach a state
+
+passed = 0
+failed = 0
+
+
+def check(name, ok, detail=""):
+    global passed, failed
+    if ok:
+        passed += 1
+        print(f"ok   {name}")
+    else:
+        failed += 1
+        print(f"FAIL {name} {detail}")
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            byte = pipe.read(1)
+            if not byte:
+                raise RuntimeError("Xvfb did not start")
+            number += byte
+    return server, ":" + number.decode().strip()
+
+
+def x(env, *args):
+    return subprocess.run(list(args), env=env, capture_output=True, text=True)
+
+
+def wait_for(what, condition):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise RuntimeError(f"gave up waiting for {what}")
+
+
+def find_window(env):
+    def found():
+        result = x(env, "xdotool", "search", "--name", r"^demo player - t [0-9]")
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+    return wait_for("the player's window", found)
+
+
+def title(env, window):
+    return x(env, "xdotool", "getwindowname", window).stdout.strip()
+
+
+def title_time(text):
+    match = re.search(r"t (\d+\.\d+) s", text)
+    return float(match.group(1)) if match else None
+
+
+def raw_rgb(env, picture):
+    return subprocess.run(["convert", picture, "rgb:-"], env=env, capture_output=True,
+                          check=True).stdout
+
+
+def screenshot(env, window, path):
+    subprocess.run(["import", "-window", window, path], env=env, check=True)
+    return raw_rgb(env, path)
+
+
+def frameshot(build, out_dir, times, keys=None):
+    args = [os.path.join(build, "frameshot"), "--date", DATE, "--scale", str(SCALE),
+            "--out-dir", out_dir]
+    for t in times:
+        args += ["--at", f"{t:.4f}"]
+    if keys:
+        args += ["--keys", keys]
+    return subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
+
+
+def frames_of(process):
+    out, _ = process.communicate()
+    if process.returncode != 0:
+        raise RuntimeError("frameshot failed")
+    return out.split()
+
+
+def step(env, window):
+    """Runs one frame of the paused player; returns the new title."""
+    before = title(env, window)
+    x(env, "xdotool", "key", "period")
+
+    def changed():
+        now = title(env, window)
+        return now if now != before else None
+    return wait_for("the next frame", changed)
+
+
+def check_without_display(build):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
+                                                             "SDL_VIDEODRIVER")}
+    result = subprocess.run([os.path.join(build, "player")], env=env, capture_output=True,
+                            text=True, timeout=60)
+    check("without a display: exit code 1", result.returncode == 1, f"got {result.returncode}")
+    check("without a display: says so", "cannot open a display" in result.stderr, result.stderr)
+
+
+def check_help(build):
+    result = subprocess.run([os.path.join(build, "player"), "--help"], capture_output=True,
+                            text=True, timeout=60)
+    check("--help: one line, exit code 0",
+          result.returncode == 0 and result.stdout.count("\n") == 1 and "--scale" in result.stdout,
+          result.stdout)
+
+
+def check_window(build, work):
+    server, display = start_xvfb()
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("WAYLAND_DISPLAY", None)
+    log = open(os.path.join(work, "player.log"), "w")
+    player = subprocess.Popen([os.path.join(build, "player"), "--date", DATE, "--scale",
+                               str(SCALE), "--start", str(START), "--pause"],
+                              env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        window = find_window(env)
+        x(env, "xdotool", "windowfocus", "--sync", window)
+        first_title = title(env, window)
+        t0 = title_time(first_title)
+        check("title: scene 5, paused", t0 is not None and "scene 5" in first_title
+              and first_title.endswith("paused"), first_title)
+        paused_picture = screenshot(env, window, os.path.join(work, "paused.png"))
+        time.sleep(0.5)
+        check("paused: the picture and the time stay",
+              title(env, window) == first_title
+              and screenshot(env, window, os.path.join(work, "paused2.png")) == paused_picture)
+
+        # Up goes down before the first step and comes up after the
+        # HELD_STEPS-th; one more step shows a frame without it.
+        x(env, "xdotool", "keydown", "Up")
+        held_titles = [step(env, window) for _ in range(HELD_STEPS)]
+        held_picture = screenshot(env, window, os.path.join(work, "held.png"))
+        x(env, "xdotool", "keyup", "Up")
+        released_title = step(env, window)
+        released_picture = screenshot(env, window, os.path.join(work, "released.png"))
+
+        t_held = title_time(held_titles[-1])
+        t_released = title_time(released_title)
+        keys = f"{t0 + AFTER:.4f}:up:down,{t_held + AFTER:.4f}:up:up"
+        plain = frameshot(build, os.path.join(work, "plain"), [t0 - AFTER, t_held - AFTER])
+        zoomed = frameshot(build, os.path.join(work, "zoomed"),
+                           [t_held - AFTER, t_released - AFTER], keys)
+        plain_frames = [raw_rgb(env, p) for p in frames_of(plain)]
+        zoomed_frames = [raw_rgb(env, p) for p in frames_of(zoomed)]
+
+        check("paused at --start: the frame-shot tool's frame, pixel for pixel",
+              paused_picture == plain_frames[0])
+        check("one frame per step", all(
+            abs(title_time(t) - (t0 + (i + 1) / 60.0)) < 0.002
+            for i, t in enumerate(held_titles + [released_title])), str(held_titles))
+        check("Up held: the frame-shot tool's frame with Up held", held_picture == zoomed_frames[0])
+        check("Up held: not the frame without the key", held_picture != plain_frames[1])
+        check("Up released: the frame-shot tool's frame after the release",
+              released_picture == zoomed_frames[1])
+
+        x(env, "xdotool", "key", "p")
+
+        def clock_ran():
+            t = title_time(title(env, window))
+            return t if t is not None and t > t_released + 0.2 else None
+        check("P: the clock runs again", wait_for("the clock to run", clock_ran) > t_released)
+        x(env, "xdotool", "key", "Escape")
+        code = player.wait(timeout=WAIT)
+        check("Escape: the player quits with exit code 0", code == 0, f"got {code}")
+    finally:
+        if player.poll() is None:
+            player.kill()
+            player.wait()
+        server.terminate()
+        server.wait()
+        log.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default="build")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build_dir)
+    with tempfile.TemporaryDirectory(prefix="player_test_") as work:
+        check_help(build)
+        check_without_display(build)
+        try:
+            check_window(build, work)
+        except Exception as error:  # noqa: BLE001 - any fault fails the test, with its reason
+            check("the window test ran to the end", False, repr(error))
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
