@@ -1,7 +1,8 @@
 #include "math/ripple.h"
 
+#include <stdint.h>
+
 #include "hw/random.h"
-#include "math/scalar.h"
 #include "math/sine.h"
 
 float ripple_u[RIPPLE_SIZE * RIPPLE_SIZE];
@@ -19,6 +20,117 @@ constexpr double U_OFFSET_X = 0.3;
 constexpr double U_OFFSET_Y = 0.7;
 constexpr double V_OFFSET_X = 0.5;
 constexpr double V_OFFSET_Y = 0.2;
+
+// The same constants as fast_inv_sqrt and fast_sin use.
+constexpr int32_t INV_SQRT_MAGIC = 0x5F3759DF;
+constexpr double NEWTON_HALF = 0.5;
+constexpr double NEWTON_THREE_HALVES = 1.5;
+constexpr double STEPS_PER_RADIAN = 325.94932345220167;  // 1024 / pi
+constexpr double QUARTER_TURN = 1.5707963267948966;
+constexpr uint32_t TABLE_MASK = SIN_TABLE_SIZE - 1;
+constexpr uint32_t HALF_TURN_BIT = SIN_TABLE_SIZE;
+
+// The build makes 2.4 million distances and table sines. It is done here
+// with the very operations dist2d, fast_sqrt, fast_inv_sqrt, fast_sin and
+// fast_cos make, in their order, without their calls and without
+// -ffloat-store, which would send every value through memory twice.
+// Each inexact double operation is rounded by a store to a double, as the
+// image's build rounds it; a float is rounded from that double by a store
+// to a float. Each squared axis distance depends on one coordinate only
+// and is taken once per column and once per row.
+#define ROUNDED_BY_HAND __attribute__((optimize("no-float-store")))
+
+inline double to_double(double x) {
+    volatile double stored = x;
+    return stored;
+}
+
+inline float to_float(double x) {
+    volatile float stored = float(x);
+    return stored;
+}
+
+// dx * dx of dist2d, dx = x2 - x1 (rounded to a double each).
+ROUNDED_BY_HAND double axis_square(float from, float to) {
+    double d = to_double(double(to) - double(from));
+    return to_double(d * d);
+}
+
+// float(dist2d(...)) from its two squared axis distances.
+ROUNDED_BY_HAND inline float distance(double square_x, double square_y) {
+    float squared = to_float(to_double(square_x + square_y));
+    int32_t bits;
+    __builtin_memcpy(&bits, &squared, sizeof bits);
+    bits = INV_SQRT_MAGIC - (bits >> 1);
+    float y;
+    __builtin_memcpy(&y, &bits, sizeof y);
+    double inverse = to_double(
+        double(y) *
+        to_double(NEWTON_THREE_HALVES -
+                  to_double(to_double(double(squared) * NEWTON_HALF) * to_double(double(y) * double(y)))));
+    return to_float(to_double(inverse * double(squared)));
+}
+
+// trunc(to_double(x)) on the bits of the stored double, for |x| below
+// 2^31; the step number of fast_sin.
+inline int32_t truncated(double x) {
+    uint64_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);  // the store rounds x to a double
+    const int32_t EXPONENT_BIAS = 1023, FRACTION_BITS = 52, INT_BITS = 31;
+    const int32_t exponent = int32_t((bits >> FRACTION_BITS) & 0x7FF) - EXPONENT_BIAS;
+    if (exponent < 0) return 0;
+    if (exponent >= INT_BITS) return INT32_MIN;  // what the x87 conversion gives
+    const uint64_t significand = (bits & ((uint64_t(1) << FRACTION_BITS) - 1)) |
+                                 (uint64_t(1) << FRACTION_BITS);
+    const int32_t magnitude = int32_t(significand >> (FRACTION_BITS - exponent));
+    return bits >> 63 ? -magnitude : magnitude;
+}
+
+// fast_sin(x) for a float x.
+ROUNDED_BY_HAND inline float table_sin(float x) {
+    uint32_t n = uint32_t(truncated(double(x) * STEPS_PER_RADIAN));
+    float value = sin_table[n & TABLE_MASK];
+    return (n & HALF_TURN_BIT) != 0 ? -value : value;
+}
+
+// The squared axis distances of one sample grid to every centre.
+struct AxisSquares {
+    double column[CENTRES][RIPPLE_SIZE];
+    double row[CENTRES][RIPPLE_SIZE];
+};
+AxisSquares u_squares, v_squares;
+
+void fill_axis_squares(AxisSquares& s, const float* centre_x, const float* centre_y,
+                       double offset_x, double offset_y) {
+    for (int l = 0; l < CENTRES; ++l) {
+        for (int i = 0; i < RIPPLE_SIZE; ++i) {
+            s.column[l][i] = axis_square(float(double(i) + offset_x), centre_x[l]);
+            s.row[l][i] = axis_square(float(double(i) - offset_y), centre_y[l]);
+        }
+    }
+}
+
+ROUNDED_BY_HAND void build_row(int row) {
+    for (int col = 0; col < RIPPLE_SIZE; ++col) {
+        float a = 0;
+        for (int l = 0; l < CENTRES; ++l) {
+            float d = distance(u_squares.column[l][col], u_squares.row[l][row]);
+            float wave = table_sin(to_float(to_double(U_WAVE_NUMBER * double(d))));
+            a = to_float(to_double(double(a) + to_double(U_AMPLITUDE * double(wave))));
+        }
+        double k = to_double(V_SCALE * double(a));
+
+        float b = 0;
+        for (int l = 0; l < CENTRES; ++l) {
+            float d = distance(v_squares.column[l][col], v_squares.row[l][row]);
+            float angle = to_float(to_double(V_WAVE_NUMBER * double(d)));
+            float wave = table_sin(to_float(to_double(double(angle) + QUARTER_TURN)));
+            b = to_float(to_double(double(b) - to_double(double(wave) * k)));
+        }
+        ripple_u[row * RIPPLE_SIZE + col] = a;
+        ripple_v[row * RIPPLE_SIZE + col] = b;
+    }
+}
 }  // namespace
 
 void build_ripple_fields() {
@@ -28,27 +140,7 @@ void build_ripple_fields() {
         centre_x[l] = float(random_next() % RIPPLE_SIZE);
         centre_y[l] = float(random_next() % RIPPLE_SIZE);
     }
-
-    for (int row = 0; row < RIPPLE_SIZE; ++row) {
-        for (int col = 0; col < RIPPLE_SIZE; ++col) {
-            float ux = float(double(col) + U_OFFSET_X);
-            float uy = float(double(row) - U_OFFSET_Y);
-            float a = 0;
-            for (int l = 0; l < CENTRES; ++l) {
-                float d = float(dist2d(ux, uy, centre_x[l], centre_y[l]));
-                a = float(double(a) + U_AMPLITUDE * double(fast_sin(float(U_WAVE_NUMBER * d))));
-            }
-            double k = V_SCALE * double(a);
-
-            float vx = float(double(col) + V_OFFSET_X);
-            float vy = float(double(row) - V_OFFSET_Y);
-            float b = 0;
-            for (int l = 0; l < CENTRES; ++l) {
-                float d = float(dist2d(vx, vy, centre_x[l], centre_y[l]));
-                b = float(double(b) - double(fast_cos(float(V_WAVE_NUMBER * d))) * k);
-            }
-            ripple_u[row * RIPPLE_SIZE + col] = a;
-            ripple_v[row * RIPPLE_SIZE + col] = b;
-        }
-    }
+    fill_axis_squares(u_squares, centre_x, centre_y, U_OFFSET_X, U_OFFSET_Y);
+    fill_axis_squares(v_squares, centre_x, centre_y, V_OFFSET_X, V_OFFSET_Y);
+    for (int row = 0; row < RIPPLE_SIZE; ++row) build_row(row);
 }
