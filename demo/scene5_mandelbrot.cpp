@@ -28,6 +28,8 @@ constexpr int32_t CENTRE_COLUMN = 160;
 constexpr int32_t CENTRE_ROW = 100;
 constexpr int32_t SAMPLE_COLUMNS = 160;  // every second screen column
 constexpr long double ESCAPE_RADIUS_SQUARED = 4;
+// Below the escape radius 2 by far more than any rounding of |zr| + |zi|.
+constexpr long double LOOSE_ESCAPE_SIZE = 1.96875L;
 // The main cardioid, |1 - sqrt(1 - 4c)| < 1, and the disc of the 2-cycle.
 constexpr long double CARDIOID_CUSP = 0.25L;
 constexpr long double CARDIOID_SCALE = 0.25L;
@@ -101,7 +103,8 @@ void mandelbrot_sample_point(const MandelbrotView& view, float sin_a, float cos_
 // |z| above 2 and growing, with a margin far above the rounding of 80-bit
 // arithmetic, and a block is too short to overflow: if some step in the
 // block escaped, so has its last. A block whose last step escaped is run
-// again from its start with a test at every step.
+// again with a test at every step, from its start or from an earlier z
+// known to be inside: a count exactly as the plain loop's.
 //
 // Cycles. If z at a block's end equals z at an earlier block's end, the
 // steps between repeat for ever, none of them escapes, and the count is
@@ -111,12 +114,20 @@ void mandelbrot_sample_point(const MandelbrotView& view, float sin_a, float cos_
 // test can see. The earlier z is taken at the ends of blocks 1, 2, 4, 8.
 namespace {
 constexpr int32_t ORBIT_BLOCK = 12;  // a cycle of length 1, 2, 3, 4, 6 or 12 shows in one block
+constexpr int32_t ORBIT_LANES = 3;   // orbits run side by side
+// Made alone, tested at each, before an orbit takes a lane; the rest of
+// the count is whole blocks. One block more than the remainder keeps the
+// many orbits that escape early out of the lanes, where each would waste
+// most of a block: 17 steps, against 5, cost the worst pictures (every
+// orbit runs to the end) a tenth and save the escape-rich ones a third.
+constexpr int32_t FIRST_TESTED_STEPS = MANDELBROT_MAX_ITER % ORBIT_BLOCK + ORBIT_BLOCK;
+static_assert((MANDELBROT_MAX_ITER - FIRST_TESTED_STEPS) % ORBIT_BLOCK == 0, "whole blocks");
 // Below this |c|^2, 4 - 2^-20, an escape lasts to the end of a block.
 constexpr long double BLOCK_C_SQUARED_LIMIT = 4.0L - 1.0L / 1048576;
 static_assert(ORBIT_BLOCK <= 12, "|z| < 6 squared 2^12 times stays below the 80-bit overflow");
 
 // The escape-time loop, picked up at z after n iterations. Kept out of line:
-// inlined into the pair it would crowd the pair's registers.
+// inlined into the lanes' loop it would crowd their registers.
 EXACT_IN_REGISTERS __attribute__((noinline)) int32_t iterations_from(long double zr,
                                                                      long double zi, int32_t n,
                                                                      long double cr,
@@ -138,12 +149,21 @@ EXACT_IN_REGISTERS inline bool escaped(long double zr, long double zi) {
     return zr * zr + zi * zi >= ESCAPE_RADIUS_SQUARED;
 }
 
+// A looser test for the lanes' block ends, with no product to share with
+// the next block's first step: |zr| + |zi| >= |z|, so every z that has
+// escaped passes it. So do a few that have not, near |z| = 2; their
+// counts are finished by the tested loop all the same.
+EXACT_IN_REGISTERS inline bool maybe_escaped(long double zr, long double zi) {
+    long double size = __builtin_fabsl(zr) + __builtin_fabsl(zi);
+    return size >= LOOSE_ESCAPE_SIZE;
+}
+
 EXACT_IN_REGISTERS inline bool blocks_allowed(long double cr, long double ci) {
     return cr * cr + ci * ci <= BLOCK_C_SQUARED_LIMIT;
 }
 
 // One orbit by blocks and cycles, picked up at z after n iterations, where
-// z has not escaped.
+// no earlier z has escaped and |z| < 6 (z itself may have escaped).
 EXACT_IN_REGISTERS __attribute__((noinline)) int32_t orbit_from(long double zr, long double zi,
                                                                 int32_t n, long double cr,
                                                                 long double ci) {
@@ -182,66 +202,6 @@ int32_t mandelbrot_iterations_by_blocks(long double cr, long double ci) {
     return orbit_from(0, 0, 0, cr, ci);
 }
 
-EXACT_IN_REGISTERS void mandelbrot_iterations_pair(long double cr0, long double ci0,
-                                                   long double cr1, long double ci1,
-                                                   int32_t* n0, int32_t* n1) {
-    // Two orbits side by side hide the latency of one orbit's chain of
-    // dependent x87 operations; four values fit the eight-register stack.
-    // Both are tested at every step (off that chain, the tests cost less
-    // than blocks would here) and looked at for a cycle every ORBIT_BLOCK
-    // steps. When one is done, the other finishes alone from where it stands.
-    long double ar = 0, ai = 0, br = 0, bi = 0;
-    long double seen_ar = 0, seen_ai = 0, seen_br = 0, seen_bi = 0;
-    int32_t steps_to_look = ORBIT_BLOCK;
-    int32_t looks = 0;
-    int32_t next_sighting = 1;
-    for (int32_t n = 0;; ++n) {
-        if (n == MANDELBROT_MAX_ITER) {
-            *n0 = *n1 = n;
-            return;
-        }
-        long double r2 = ar * ar;
-        long double i2 = ai * ai;
-        if (r2 + i2 >= ESCAPE_RADIUS_SQUARED) {
-            *n0 = n;
-            *n1 = iterations_from(br, bi, n, cr1, ci1);
-            return;
-        }
-        long double next_r = r2 - i2 + cr0;
-        ai = 2 * ar * ai + ci0;
-        ar = next_r;
-        r2 = br * br;
-        i2 = bi * bi;
-        if (r2 + i2 >= ESCAPE_RADIUS_SQUARED) {
-            *n1 = n;
-            *n0 = iterations_from(ar, ai, n + 1, cr0, ci0);  // a is a step ahead
-            return;
-        }
-        next_r = r2 - i2 + cr1;
-        bi = 2 * br * bi + ci1;
-        br = next_r;
-        steps_to_look -= 1;
-        if (steps_to_look != 0) continue;
-        // Both stand at step n + 1, tested up to step n.
-        steps_to_look = ORBIT_BLOCK;
-        bool a_cycles = ar == seen_ar && ai == seen_ai;
-        bool b_cycles = br == seen_br && bi == seen_bi;
-        if (a_cycles || b_cycles) {
-            *n0 = a_cycles ? MANDELBROT_MAX_ITER : orbit_from(ar, ai, n + 1, cr0, ci0);
-            *n1 = b_cycles ? MANDELBROT_MAX_ITER : orbit_from(br, bi, n + 1, cr1, ci1);
-            return;
-        }
-        looks += 1;
-        if (looks == next_sighting) {
-            seen_ar = ar;
-            seen_ai = ai;
-            seen_br = br;
-            seen_bi = bi;
-            next_sighting *= 2;
-        }
-    }
-}
-
 EXACT_IN_REGISTERS bool in_main_cardioid_or_bulb(long double cr, long double ci) {
     // Orbits from there settle on an attracting point or 2-cycle with |z|
     // far below 2: they run every iteration and never escape. The margin,
@@ -261,17 +221,163 @@ int32_t colour_of(int32_t n, int32_t k0) {
 }
 }  // namespace
 
-EXACT_IN_REGISTERS void mandelbrot_iterations_of_two(long double cr0, long double ci0,
-                                                     long double cr1, long double ci1,
-                                                     int32_t* n0, int32_t* n1) {
-    bool known0 = in_main_cardioid_or_bulb(cr0, ci0);
-    bool known1 = in_main_cardioid_or_bulb(cr1, ci1);
-    if (!known0 && !known1) {
-        mandelbrot_iterations_pair(cr0, ci0, cr1, ci1, n0, n1);
-        return;
+namespace {
+// One orbit in flight in a lane of mandelbrot_iterations_of.
+struct Orbit {
+    long double zr, zi;          // z after n iterations, while out of the registers
+    long double cr, ci;
+    long double seen_r, seen_i;  // an earlier z, none before it escaped
+    int32_t n;                   // iterations made to reach z
+    int32_t seen_n;              // and to reach the earlier z
+    int32_t point;               // where the count goes
+    int32_t blocks;
+    int32_t next_sighting;
+};
+
+// Puts the next point that needs iterating by blocks into a lane, counting
+// on the way the points that do not: those in the shapes known without
+// iterating and those too near |c| = 2 for blocks. False once none is left.
+EXACT_IN_REGISTERS bool start_next_orbit(Orbit* o, const long double* cr, const long double* ci,
+                                         int32_t count, int32_t* next, int32_t* n) {
+    while (*next < count) {
+        int32_t p = *next;
+        *next += 1;
+        if (in_main_cardioid_or_bulb(cr[p], ci[p])) {
+            n[p] = MANDELBROT_MAX_ITER;
+        } else if (!blocks_allowed(cr[p], ci[p])) {
+            n[p] = iterations_from(0, 0, 0, cr[p], ci[p]);
+        } else {
+            // Many orbits escape within a few steps: tested at each, they
+            // waste no block in a lane. The last z is not tested yet, but
+            // |z| <= 2^2 + 2: the lane's first block end looks at it.
+            long double c_r = cr[p], c_i = ci[p];
+            long double zr = 0, zi = 0;
+            int32_t k = 0;
+            for (; k < FIRST_TESTED_STEPS; ++k) {
+                long double zr2 = zr * zr;
+                long double zi2 = zi * zi;
+                if (zr2 + zi2 >= ESCAPE_RADIUS_SQUARED) break;
+                long double next_zr = zr2 - zi2 + c_r;
+                zi = 2 * zr * zi + c_i;
+                zr = next_zr;
+            }
+            if (k < FIRST_TESTED_STEPS) {
+                n[p] = k;
+                continue;
+            }
+            o->zr = o->seen_r = zr;
+            o->zi = o->seen_i = zi;
+            o->cr = c_r;
+            o->ci = c_i;
+            o->n = o->seen_n = k;
+            o->point = p;
+            o->blocks = 0;
+            o->next_sighting = 1;
+            return true;
+        }
     }
-    *n0 = known0 ? MANDELBROT_MAX_ITER : orbit_from(0, 0, 0, cr0, ci0);
-    *n1 = known1 ? MANDELBROT_MAX_ITER : orbit_from(0, 0, 0, cr1, ci1);
+    return false;
+}
+
+// A lane's orbit, not settled, reached z by `steps` more steps: the block's
+// end may be the one later ends are compared with.
+EXACT_IN_REGISTERS inline void keep_going(Orbit* o, long double zr, long double zi, int32_t steps) {
+    o->n += steps;
+    o->blocks += 1;
+    if (o->blocks == o->next_sighting) {
+        o->seen_r = zr;
+        o->seen_i = zi;
+        o->seen_n = o->n;
+        o->next_sighting *= 2;
+    }
+}
+
+// A lane's orbit reached z by `steps` more steps. Gives its count if it is
+// settled now, or keeps z as the start of its next block; true while the
+// orbit goes on.
+EXACT_IN_REGISTERS bool orbit_goes_on(Orbit* o, long double zr, long double zi, int32_t steps,
+                                      int32_t* n) {
+    if (escaped(zr, zi)) {
+        // Run again, tested at each step, from the last sighting: the
+        // blocks need no copy of z at every start.
+        n[o->point] = iterations_from(o->seen_r, o->seen_i, o->seen_n, o->cr, o->ci);
+        return false;
+    }
+    if (o->n + steps == MANDELBROT_MAX_ITER || (zr == o->seen_r && zi == o->seen_i)) {
+        n[o->point] = MANDELBROT_MAX_ITER;
+        return false;
+    }
+    o->zr = zr;
+    o->zi = zi;
+    keep_going(o, zr, zi, steps);
+    return true;
+}
+
+}  // namespace
+
+EXACT_IN_REGISTERS void mandelbrot_iterations_of(const long double* cr, const long double* ci,
+                                                 int32_t count, int32_t* n) {
+    // Three orbits side by side hide the latency of one orbit's chain of
+    // dependent x87 operations; their six values stay on the eight-register
+    // stack through a block. An orbit that is done hands its lane to the
+    // next point, so the three keep going until the points run out.
+    Orbit lanes[ORBIT_LANES];
+    int32_t next = 0;
+    int32_t live = 0;
+    while (live < ORBIT_LANES && start_next_orbit(&lanes[live], cr, ci, count, &next, n)) live += 1;
+    while (live == ORBIT_LANES) {
+        long double ar = lanes[0].zr, ai = lanes[0].zi;
+        long double br = lanes[1].zr, bi = lanes[1].zi;
+        long double dr = lanes[2].zr, di = lanes[2].zi;
+        // Block after block while no orbit is settled, z staying on the stack.
+        // Every lane stands a whole number of blocks short of
+        // MANDELBROT_MAX_ITER.
+        const int32_t steps = ORBIT_BLOCK;
+        for (;;) {
+            for (int32_t k = 0; k < steps; ++k) {
+                long double next_r = ar * ar - ai * ai + lanes[0].cr;
+                ai = 2 * ar * ai + lanes[0].ci;
+                ar = next_r;
+                next_r = br * br - bi * bi + lanes[1].cr;
+                bi = 2 * br * bi + lanes[1].ci;
+                br = next_r;
+                next_r = dr * dr - di * di + lanes[2].cr;
+                di = 2 * dr * di + lanes[2].ci;
+                dr = next_r;
+            }
+            if (maybe_escaped(ar, ai) || maybe_escaped(br, bi) || maybe_escaped(dr, di)) break;
+            if (ar == lanes[0].seen_r && ai == lanes[0].seen_i) break;
+            if (br == lanes[1].seen_r && bi == lanes[1].seen_i) break;
+            if (dr == lanes[2].seen_r && di == lanes[2].seen_i) break;
+            bool at_end = false;
+            for (int32_t k = 0; k < ORBIT_LANES; ++k) {
+                if (lanes[k].n + steps == MANDELBROT_MAX_ITER) at_end = true;
+            }
+            if (at_end) break;
+            // All three go on: the bookkeeping of orbit_goes_on.
+            keep_going(&lanes[0], ar, ai, steps);
+            keep_going(&lanes[1], br, bi, steps);
+            keep_going(&lanes[2], dr, di, steps);
+        }
+        // Some orbit is settled. Every lane is settled or kept before any
+        // is refilled: a lane that runs out of points ends the loop with the
+        // others left as they stand.
+        bool go_on[ORBIT_LANES] = {orbit_goes_on(&lanes[0], ar, ai, steps, n),
+                                   orbit_goes_on(&lanes[1], br, bi, steps, n),
+                                   orbit_goes_on(&lanes[2], dr, di, steps, n)};
+        live = 0;
+        for (int32_t k = 0; k < ORBIT_LANES; ++k) {
+            if (go_on[k] || start_next_orbit(&lanes[k], cr, ci, count, &next, n)) {
+                if (live != k) lanes[live] = lanes[k];
+                live += 1;
+            }
+        }
+    }
+    // Fewer points than lanes are left: each finishes alone.
+    for (int32_t k = 0; k < live; ++k) {
+        const Orbit& o = lanes[k];
+        n[o.point] = orbit_from(o.zr, o.zi, o.n, o.cr, o.ci);
+    }
 }
 
 EXACT_IN_REGISTERS void draw_mandelbrot(const MandelbrotView& view, float t) {
@@ -289,23 +395,23 @@ EXACT_IN_REGISTERS void draw_mandelbrot(const MandelbrotView& view, float t) {
         a_cos[i] = a * cos_a;
         a_sin[i] = a * sin_a;
     }
+    long double cr[SAMPLE_COLUMNS];
+    long double ci[SAMPLE_COLUMNS];
+    int32_t counts[SAMPLE_COLUMNS];
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         long double b = (long double)(y - CENTRE_ROW) / (zoom * CENTRE_ROW);
         long double b_sin = b * sin_a;
         long double b_cos = b * cos_a;
-        for (int32_t i = 0; i < SAMPLE_COLUMNS; i += 2) {
-            long double cr0 = view.centre_x + a_cos[i] - b_sin;
-            long double ci0 = view.centre_y + a_sin[i] + b_cos;
-            long double cr1 = view.centre_x + a_cos[i + 1] - b_sin;
-            long double ci1 = view.centre_y + a_sin[i + 1] + b_cos;
-            int32_t n0, n1;
-            mandelbrot_iterations_of_two(cr0, ci0, cr1, ci1, &n0, &n1);
-            // Each sample fills a pair of pixels.
-            int32_t x = i * 2;
-            put_pixel(x, y, colour_of(n0, k0));
-            put_pixel(x + 1, y, colour_of(n0, k0));
-            put_pixel(x + 2, y, colour_of(n1, k0));
-            put_pixel(x + 3, y, colour_of(n1, k0));
+        for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
+            cr[i] = view.centre_x + a_cos[i] - b_sin;
+            ci[i] = view.centre_y + a_sin[i] + b_cos;
+        }
+        mandelbrot_iterations_of(cr, ci, SAMPLE_COLUMNS, counts);
+        // Each sample fills a pair of pixels.
+        for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
+            int32_t colour = colour_of(counts[i], k0);
+            put_pixel(i * 2, y, colour);
+            put_pixel(i * 2 + 1, y, colour);
         }
     }
 }

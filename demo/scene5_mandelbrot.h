@@ -32,15 +32,13 @@ int32_t mandelbrot_iterations(long double cr, long double ci);
 // The same count by blocks of steps tested once, stopping early where the
 // orbit comes back exactly to an earlier value.
 int32_t mandelbrot_iterations_by_blocks(long double cr, long double ci);
-// The same counts for two points at once.
-void mandelbrot_iterations_pair(long double cr0, long double ci0, long double cr1, long double ci1,
-                                int32_t* n0, int32_t* n1);
 // True well inside the main cardioid or the period-2 disc, where orbits
 // never escape: the count is MANDELBROT_MAX_ITER without iterating.
 bool in_main_cardioid_or_bulb(long double cr, long double ci);
-// The counts of two points, by the quickest of the routes above.
-void mandelbrot_iterations_of_two(long double cr0, long double ci0, long double cr1,
-                                  long double ci1, int32_t* n0, int32_t* n1);
+// The counts of count points, n[i] for point i, by the quickest of the
+// routes above, three orbits at a time.
+void mandelbrot_iterations_of(const long double* cr, const long double* ci, int32_t count,
+                              int32_t* n);
 // The whole picture, 160 x 200 samples, each two pixels wide.
 void draw_mandelbrot(const MandelbrotView& view, float t);
 // Draws the help text while it is still visible, one fade step per call.

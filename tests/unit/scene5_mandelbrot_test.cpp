@@ -122,37 +122,149 @@ TEST_F(Mandelbrot, CountsByBlocksAndCyclesAreThePlainLoops) {
         EXPECT_EQ(mandelbrot_iterations(c[0], c[1]), plain) << c[0] << " + " << c[1] << "i";
         EXPECT_EQ(mandelbrot_iterations_by_blocks(c[0], c[1]), plain) << c[0] << " + " << c[1] << "i";
     }
-    // Every pairing of the points above, each in either place.
-    for (const auto& a : cases) {
-        for (const auto& b : cases) {
-            int32_t n0 = -1, n1 = -1;
-            mandelbrot_iterations_pair(a[0], a[1], b[0], b[1], &n0, &n1);
-            EXPECT_EQ(n0, plain_count(a[0], a[1])) << a[0] << " + " << a[1] << "i with " << b[0] << " + " << b[1] << "i";
-            EXPECT_EQ(n1, plain_count(b[0], b[1])) << b[0] << " + " << b[1] << "i with " << a[0] << " + " << a[1] << "i";
+    const int count = int(sizeof cases / sizeof cases[0]);
+    int plain[sizeof cases / sizeof cases[0]];
+    for (int i = 0; i < count; ++i) plain[i] = plain_count(cases[i][0], cases[i][1]);
+    // Every ordered choice of three of the points above, run side by side
+    // from the first step.
+    for (int a = 0; a < count; ++a) {
+        for (int b = 0; b < count; ++b) {
+            for (int d = 0; d < count; ++d) {
+                const int which[3] = {a, b, d};
+                long double cr[3], ci[3];
+                int32_t n[3] = {-1, -1, -1};
+                for (int k = 0; k < 3; ++k) {
+                    cr[k] = cases[which[k]][0];
+                    ci[k] = cases[which[k]][1];
+                }
+                mandelbrot_iterations_of(cr, ci, 3, n);
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_EQ(n[k], plain[which[k]]) << cases[which[k]][0] << " + " << cases[which[k]][1]
+                                                     << "i in lane " << k << " with points " << a << ", "
+                                                     << b << ", " << d;
+                }
+            }
+        }
+    }
+    // All of them in one list, from each starting place and each way round:
+    // lanes freed at every stage of the others' orbits take the next point.
+    for (int start = 0; start < count; ++start) {
+        for (int way : {1, -1}) {
+            long double cr[sizeof cases / sizeof cases[0]], ci[sizeof cases / sizeof cases[0]];
+            int32_t n[sizeof cases / sizeof cases[0]];
+            int from[sizeof cases / sizeof cases[0]];
+            for (int i = 0; i < count; ++i) {
+                from[i] = ((start + way * i) % count + count) % count;
+                cr[i] = cases[from[i]][0];
+                ci[i] = cases[from[i]][1];
+                n[i] = -1;
+            }
+            mandelbrot_iterations_of(cr, ci, count, n);
+            for (int i = 0; i < count; ++i) {
+                EXPECT_EQ(n[i], plain[from[i]]) << cases[from[i]][0] << " + " << cases[from[i]][1]
+                                                << "i at place " << i << ", list from " << start;
+            }
         }
     }
 }
 
-TEST_F(Mandelbrot, TwoPointsAtOnceCountLikeOneAtATime) {
+TEST_F(Mandelbrot, ListsOfAnyLengthCountLikeOneAtATime) {
+    // Fewer points than lanes, points counted without a lane (known shapes,
+    // |c| near 2) between those that take one, and lanes that settle in the
+    // same block or one after another.
     struct Case {
-        double cr0, ci0, cr1, ci1;
+        const char* what;
+        int count;
+        double points[7][2];
     };
     const Case cases[] = {
-        {0.5, 0, 0.5, 0},      // escape together
-        {1, 0, 0.26, 0},       // the first escapes first
-        {0.26, 0, 1, 0},       // the second escapes first: the first is a step ahead
-        {0, 0, -1, 0},         // neither escapes
-        {-0.75, 0.1, 0, 0},    {0, 0, -0.75, 0.1},
-        {-2, 0, 2, 2},         {0.2501, 0, -1.5, 0.01},
+        {"none", 0, {}},
+        {"one", 1, {{-0.75, 0.1}}},
+        {"two", 2, {{0.26, 0}, {-0.0925611, 0.7448618}}},
+        {"all known without iterating", 3, {{0, 0}, {-1, 0}, {-0.1, 0}}},
+        {"known ones between", 5, {{0, 0}, {0.26, 0}, {-1, 0}, {0.5, 0}, {-0.75, 0.1}}},
+        {"near |c| = 2 between", 5, {{-1.9999997, 0.0000001}, {0.3, 0}, {-2, 0}, {2, 2}, {0.32, 0}}},
+        {"escape in the same block", 4, {{0.5, 0}, {0.5, 0}, {0.5, 0}, {1, 0}}},
+        {"one lane keeps going", 7,
+         {{-0.1225611, 0.7448618}, {1, 0}, {0.5, 0}, {0.26, 0}, {0, 1.1}, {-1.5, 0.01}, {-2, 0}}},
+        {"last point longest", 4, {{1, 0}, {0.5, 0}, {0, 1.1}, {-0.0925611, 0.7448618}}},
     };
     for (const Case& c : cases) {
-        int32_t n0 = -1, n1 = -1;
-        mandelbrot_iterations_pair(c.cr0, c.ci0, c.cr1, c.ci1, &n0, &n1);
-        EXPECT_EQ(n0, mandelbrot_iterations(c.cr0, c.ci0)) << c.cr0 << " + " << c.ci0 << "i";
-        EXPECT_EQ(n1, mandelbrot_iterations(c.cr1, c.ci1)) << c.cr1 << " + " << c.ci1 << "i";
-        mandelbrot_iterations_of_two(c.cr0, c.ci0, c.cr1, c.ci1, &n0, &n1);
-        EXPECT_EQ(n0, mandelbrot_iterations(c.cr0, c.ci0)) << c.cr0 << " + " << c.ci0 << "i";
-        EXPECT_EQ(n1, mandelbrot_iterations(c.cr1, c.ci1)) << c.cr1 << " + " << c.ci1 << "i";
+        long double cr[7], ci[7];
+        int32_t n[8];
+        for (int i = 0; i < 8; ++i) n[i] = -1;
+        for (int i = 0; i < c.count; ++i) {
+            cr[i] = c.points[i][0];
+            ci[i] = c.points[i][1];
+        }
+        mandelbrot_iterations_of(cr, ci, c.count, n);
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(n[i], plain_count(cr[i], ci[i])) << c.what << ": point " << i;
+        }
+        EXPECT_EQ(n[c.count], -1) << c.what << ": nothing written past the list";
+    }
+}
+
+TEST_F(Mandelbrot, PointsThatOnlyJustEscapeCountLikeThePlainLoop) {
+    // For every count, the points of a grid over the set's upper half whose
+    // orbit escapes with |z| nearest 2, and whose next z is smallest: the
+    // escapes a test made only now and then could miss. Just off the real
+    // axis near c = -2, where z = 2 is nearly fixed, escaped orbits grow
+    // slowest.
+    struct Hard {
+        double cr, ci;
+        long double size;  // |z|^2 at the escape, or one step after it
+    };
+    struct Scan {
+        double cr0, ci0, step;
+        int columns, rows;
+    };
+    const Scan scans[] = {
+        {-2.0, 0.0, 1.0 / 256, 641, 301},
+        {-1.9999, 1.0 / 65536, 1.0 / 65536, 640, 64},
+    };
+    Hard just_over[MANDELBROT_MAX_ITER + 1];
+    Hard next_small[MANDELBROT_MAX_ITER + 1];
+    for (int n = 0; n <= MANDELBROT_MAX_ITER; ++n) just_over[n] = next_small[n] = {0, 0, 1e30L};
+    for (const Scan& scan : scans) {
+        for (int i = 0; i < scan.columns; ++i) {
+            for (int j = 0; j < scan.rows; ++j) {
+                double cr = scan.cr0 + i * scan.step, ci = scan.ci0 + j * scan.step;
+                long double zr = 0, zi = 0;
+                int n = 0;
+                while (zr * zr + zi * zi < 4 && n < MANDELBROT_MAX_ITER) {
+                    long double next_zr = zr * zr - zi * zi + cr;
+                    zi = 2 * zr * zi + ci;
+                    zr = next_zr;
+                    ++n;
+                }
+                long double size = zr * zr + zi * zi;
+                if (size < 4) continue;
+                if (size < just_over[n].size) just_over[n] = {cr, ci, size};
+                long double next_zr = zr * zr - zi * zi + cr;
+                long double next_zi = 2 * zr * zi + ci;
+                long double next_size = next_zr * next_zr + next_zi * next_zi;
+                if (next_size < next_small[n].size) next_small[n] = {cr, ci, next_size};
+            }
+        }
+    }
+    long double cr[2 * MANDELBROT_MAX_ITER], ci[2 * MANDELBROT_MAX_ITER];
+    int32_t n[2 * MANDELBROT_MAX_ITER];
+    int count = 0;
+    for (int k = 1; k <= MANDELBROT_MAX_ITER; ++k) {
+        for (const Hard* h : {&just_over[k], &next_small[k]}) {
+            if (h->size == 1e30L) continue;
+            cr[count] = h->cr;
+            ci[count] = h->ci;
+            ++count;
+        }
+    }
+    EXPECT_GT(count, 150) << "hard points for most counts";
+    mandelbrot_iterations_of(cr, ci, count, n);
+    for (int i = 0; i < count; ++i) {
+        int plain = plain_count(cr[i], ci[i]);
+        EXPECT_EQ(n[i], plain) << cr[i] << " + " << ci[i] << "i in a list";
+        EXPECT_EQ(mandelbrot_iterations_by_blocks(cr[i], ci[i]), plain) << cr[i] << " + " << ci[i] << "i";
     }
 }
 
