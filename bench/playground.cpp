@@ -1,7 +1,8 @@
 // Prints how long scene 8 takes to draw one frame on this machine, running
 // the image's own code (the i386 build has its code generation): play
-// frames facing box 1, the QR box, the floor and the sky, and an intro
-// frame with its glitch. Also each stage of a play frame on its own.
+// frames facing box 1, the QR box, the floor and the sky (best of N), the
+// intro with its camera jumps and glitch (mean over a run of frames), and
+// each stage of a play frame on its own.
 //   build/bench_playground_i386 [repeats]
 #include <chrono>
 #include <cstdio>
@@ -54,7 +55,6 @@ int main(int argc, char** argv) {
         {"play, facing the tilted box 2", 195.0f, 0.0f, 3.1f},
         {"play, facing the floor", 195.0f, 1.5707964f, 0.0f},
         {"play, facing the sky", 195.0f, -1.5707964f, 0.0f},
-        {"intro (camera jumps, glitch)", 185.0f, 0.0f, 0.0f},
     };
     std::printf("%-34s %10s %8s\n", "scene 8 frame", "best ms", "of tick");
     for (const Placement& p : placements) {
@@ -64,6 +64,33 @@ int main(int argc, char** argv) {
             scene_8_frame(p.t, 0);
         });
         std::printf("%-34s %10.3f %7.0f%%\n", p.what, ms, ms / (1000.0 / 60) * 100);
+    }
+
+    // The intro as the programme draws it: the camera stays where the last
+    // jump put it (one frame in 20 jumps) at random angles, most often
+    // looking down on the floor, which then fills much of the screen. A
+    // best-of-N over repeated frames would keep whichever view is cheapest
+    // (after the rows above, the sky), so the intro is a run of
+    // consecutive frames from the scene's first camera, each timed once.
+    {
+        random_state = 0x12346969u;
+        playground_list.camera_position = {0.0f, 0.0f, 0.0f};
+        playground_list.camera_angles = {0.0f, 0.0f, 0.0f};
+        playground_view.pitch = 0.0f;
+        playground_view.yaw = 0.0f;
+        const int frames = repeats * 8;
+        double sum = 0.0, best = 1e300, worst = 0.0;
+        for (int i = 0; i < frames; ++i) {
+            const double ms = best_ms(1, [] { scene_8_frame(185.0f, 0); });
+            sum += ms;
+            if (ms < best) best = ms;
+            if (ms > worst) worst = ms;
+        }
+        const double mean = sum / frames;
+        std::printf("\n%-34s %10s %10s %10s %8s\n", "intro, frames in a row", "mean ms", "best ms", "worst ms",
+                    "of tick");
+        std::printf("%-34s %10.3f %10.3f %10.3f %7.0f%%\n", "camera jumps, glitch", mean, best, worst,
+                    mean / (1000.0 / 60) * 100);
     }
 
     // The stages of a play frame facing box 1.

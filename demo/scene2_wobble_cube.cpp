@@ -52,7 +52,8 @@ void scene2_bands(float t) {
             int32_t r = random_next();
             int32_t k = ((x - SCREEN_WIDTH / 2) * (y - SCREEN_HEIGHT / 2)) / HYPERBOLA_SCALE;
             int32_t n = (k + row_offset) / BAND_WIDTH;
-            const uint8_t colour = colour_ring[ring_index(n + r % DITHER_STEPS)];
+            // r is never negative (31 bits): the unsigned remainder is r % 4.
+            const uint8_t colour = colour_ring[ring_index(n + int32_t(uint32_t(r) % DITHER_STEPS))];
             if (blended) {
                 put_pixel(x, y, colour);
             } else {

@@ -138,20 +138,50 @@ void jump_camera_at_random(TriangleList& list) {
     list.camera_angles = {float(PI * r3), float(PI * r4), float(HALF_PI * r5)};
 }
 
-void draw_playground_sky(float pitch) {
+namespace {
+// The sky's 50 colours of every row depend on the pitch alone: they are
+// mixed again only when the pitch's bits differ from the last frame's.
+struct SkyColours {
+    bool built;
+    uint32_t pitch_bits;
+    uint8_t rows[SCREEN_HEIGHT][SKY_DITHER_LEVELS];
+};
+SkyColours sky_colours;
+
+uint32_t bits_of_float(float x) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+const SkyColours& sky_colours_for(float pitch) {
+    const uint32_t bits = bits_of_float(pitch);
+    if (sky_colours.built && sky_colours.pitch_bits == bits) return sky_colours;
     double pitch_term = SKY_PER_PITCH * double(pitch);
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         float row_term = float(double(SKY_ROW_STEP) * y);
         // The weight takes one of 50 values in a row: mix each colour once.
-        uint8_t colours[SKY_DITHER_LEVELS];
         for (int32_t r = 0; r < SKY_DITHER_LEVELS; ++r) {
             float w = clampf(float(double(SKY_DITHER_STEP) * r + row_term + pitch_term), 0.0f, 1.0f);
-            colours[r] = blend_rgb332(SKY_TOP, SKY_BOTTOM, w);
+            sky_colours.rows[y][r] = blend_rgb332(SKY_TOP, SKY_BOTTOM, w);
         }
+    }
+    sky_colours.pitch_bits = bits;
+    sky_colours.built = true;
+    return sky_colours;
+}
+}  // namespace
+
+void draw_playground_sky(float pitch) {
+    const SkyColours& sky = sky_colours_for(pitch);
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        const uint8_t* colours = sky.rows[y];
         // Unblended, put_pixel only stores the byte.
         uint8_t* row = back_buffer + y * SCREEN_WIDTH;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            const uint8_t colour = colours[random_next() % SKY_DITHER_LEVELS];
+            // random_next gives 31 bits, never a negative number: the
+            // unsigned remainder is the same and needs no sign fix-up.
+            const uint8_t colour = colours[uint32_t(random_next()) % SKY_DITHER_LEVELS];
             if (blend_enabled != 0) {
                 put_pixel(x, y, colour);
             } else {
@@ -182,15 +212,38 @@ void draw_playground_help(PlaygroundView& view) {
 void glitch_frame(int32_t tick) {
     // In place, top to bottom and left to right: a pixel may be read after
     // it was rewritten, so smears carry down the screen.
+    const bool blended = blend_enabled != 0;
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        int32_t shift = random_next() % ROW_SHIFTS - ROW_SHIFT_CENTRE;
+        // random_next is never negative: unsigned remainders, the same values.
+        int32_t shift = int32_t(uint32_t(random_next()) % ROW_SHIFTS) - ROW_SHIFT_CENTRE;
+        // get_pixel's clamps, done here: the three source rows are fixed
+        // for the row, and a column is clamped to 0..319.
+        const uint8_t* sources[ROW_PICKS];
+        for (int32_t pick = 0; pick < ROW_PICKS; ++pick) {
+            sources[pick] = back_buffer + clampi(y - 1 + pick, 0, SCREEN_HEIGHT - 1) * SCREEN_WIDTH;
+        }
+        uint8_t* row = back_buffer + y * SCREEN_WIDTH;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            int32_t pick = random_next() % ROW_PICKS;
-            put_pixel(x, y, get_pixel(x + shift, y - 1 + pick));
+            int32_t pick = int32_t(uint32_t(random_next()) % ROW_PICKS);
+            int32_t column = x + shift;
+            column = column < 0 ? 0 : column > SCREEN_WIDTH - 1 ? SCREEN_WIDTH - 1 : column;
+            const uint8_t colour = sources[pick][column];
+            // Unblended, put_pixel only stores the byte.
+            if (blended) {
+                put_pixel(x, y, colour);
+            } else {
+                row[x] = colour;
+            }
         }
     }
-    uint8_t flicker = uint8_t(tick & 0xFF);
-    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) back_buffer[i] ^= flicker;
+    // Four bytes at a time: the same XOR on every byte of the word.
+    const uint32_t flicker = uint32_t(tick & 0xFF) * 0x01010101u;
+    uint32_t words[1];
+    for (int32_t i = 0; i < SCREEN_PIXELS; i += 4) {
+        __builtin_memcpy(words, back_buffer + i, 4);
+        words[0] ^= flicker;
+        __builtin_memcpy(back_buffer + i, words, 4);
+    }
 }
 
 void scene_8_frame(float t, int32_t) {

@@ -72,6 +72,29 @@ void visible_range(int32_t origin, int32_t count, int32_t limit, int32_t* first,
     *first = int32_t(lo);
     *end = int32_t(hi);
 }
+// A block one pixel wide: the same reads and writes as the general copy
+// below, without its per-row set-up. Staged part i0 of rows j0 .. j1 - 1;
+// the destination column x is on the screen.
+void copy_column(int32_t x, int32_t dst_y, int32_t src_x, int32_t src_y, int32_t i0, int32_t j0,
+                 int32_t j1) {
+    // Past column 319 (src_x + i0 may pass 2^31) the edge column is read.
+    const int64_t wanted = int64_t(src_x) + i0;
+    const int32_t column = wanted < SCREEN_WIDTH ? int32_t(wanted) : SCREEN_WIDTH - 1;
+    // Source rows src_y + j below the screen read its last row.
+    const int64_t inside_end = int64_t(SCREEN_HEIGHT) - src_y;  // 1 .. 200
+    const int32_t split = int32_t(inside_end < j1 ? (inside_end > j0 ? inside_end : j0) : j1);
+    int32_t k = 0;
+    for (int32_t j = j0; j < split; ++j) copy_buffer[k++] = back_buffer[(src_y + j) * SCREEN_WIDTH + column];
+    const uint8_t edge = back_buffer[(SCREEN_HEIGHT - 1) * SCREEN_WIDTH + column];
+    for (int32_t j = split; j < j1; ++j) copy_buffer[k++] = edge;
+
+    if (blend_enabled != 0) {
+        for (int32_t j = j0; j < j1; ++j) put_pixel(x, dst_y + j, copy_buffer[j - j0]);
+        return;
+    }
+    uint8_t* target = back_buffer + (dst_y + j0) * SCREEN_WIDTH + x;
+    for (int32_t j = j0; j < j1; ++j, target += SCREEN_WIDTH) *target = copy_buffer[j - j0];
+}
 }  // namespace
 
 void set_blend(int32_t enabled, float alpha) {
@@ -122,6 +145,10 @@ void copy_rect(int32_t dst_x, int32_t dst_y, int32_t src_x, int32_t src_y, int32
     visible_range(dst_x, width, SCREEN_WIDTH, &i0, &i1);
     visible_range(dst_y, height, SCREEN_HEIGHT, &j0, &j1);
     int32_t staged_width = i1 - i0;
+    if (staged_width == 1 && j0 < j1) {
+        copy_column(dst_x + i0, dst_y, src_x, src_y, i0, j0, j1);
+        return;
+    }
 
     // Every staged pixel lies at or right of column 0 and at or below row
     // 0 (src_x, src_y >= 0 and i, j >= 0): only the far edges can clamp.

@@ -20,14 +20,6 @@ bool can_look_up(const Texture* texture) {
     return texture != nullptr && texture->pixels != nullptr && texture->width >= 1 && texture->height >= 1;
 }
 
-// clampf(v, 0, 1) without the call: the same two comparisons on the same
-// stored float, so a NaN still gives 0.
-inline float clamp_weight(float v) {
-    if (!(v >= 0.0f)) return 0.0f;
-    if (v > 1.0f) return 1.0f;
-    return v;
-}
-
 // Everything the pixel loop needs that stays fixed for the triangle.
 struct SpanSetup {
     float inv;          // 1 / twice the signed screen area
@@ -43,27 +35,28 @@ struct SpanSetup {
 };
 
 // The x87 works in 80 bits; storing a result to memory rounds it to its
-// type. These two stores are the only roundings the pixel loop makes:
-// each double operation is rounded to double before it is used, as SSE
-// arithmetic does, and each float is rounded from that double.
+// type. The image and the i386 build are compiled with -ffloat-store, so
+// every named real lives in memory and each assignment rounds: these two
+// helpers mark the rounding points of the pixel loop, each double
+// operation rounded to double before it is used (as SSE arithmetic does)
+// and each float rounded from that double. A plain local, not a volatile
+// one: the store is made once and the stored value is read straight from
+// memory, where a volatile would add a second store and load per point.
 inline double to_double(double x) {
-    volatile double stored = x;
+    double stored = x;
     return stored;
 }
 inline float to_float(double x) {
-    volatile float stored = float(x);
+    float stored = float(x);
     return stored;
 }
 
 // Pixels left .. right - 1 of row y. n1 and n2 are the numerators of b1
 // and b2 at the first of them.
 //
-// Built without -ffloat-store, which would also send the exact values of
-// the loop through memory: float-to-double conversions, products of two
-// floats (at most 48 significant bits, exact in a double and in 80 bits)
-// and loads. Every inexact operation is rounded by to_double and every
-// float by to_float, in the order and at the points the -ffloat-store
-// build rounds them, so both builds give the same bits as before.
+// Float-to-double conversions, products of two floats (at most 48
+// significant bits, exact in a double and in 80 bits) and loads are exact
+// and need no rounding point.
 //
 // EXACT_STEPS: the numerators stay whole numbers below 2^53 along the
 // row, so each step is exact and its rounding store would change nothing.
@@ -72,8 +65,7 @@ inline float to_float(double x) {
 // roundings leave it as it is: c_i is b_i clamped, and the depth sums the
 // weights without the products.
 template <bool EXACT_STEPS, bool UNIT_WEIGHTS>
-__attribute__((optimize("no-float-store"))) void draw_span(const SpanSetup& s, int32_t y, int32_t left,
-                                                         int32_t right, double n1, double n2) {
+void draw_span(const SpanSetup& s, int32_t y, int32_t left, int32_t right, double n1, double n2) {
     const double w0 = s.w0, w1 = s.w1, w2 = s.w2;
     const double inv = s.inv;
     const double ey1 = s.ey1, ey2 = s.ey2;

@@ -102,8 +102,8 @@ int32_t palette_cycle_shader(const ShaderContext& ctx) {
     if (!can_sample(t)) return 0;
     int32_t tx = truncate_times(t->width, ctx.u);
     int32_t ty = truncate_times(t->height, ctx.v);
-    int32_t column = clampi(tx, 0, t->width - 1);
-    int32_t row = clampi(ty, 0, t->height - 1);
+    int32_t column = tx < 0 ? 0 : tx > t->width - 1 ? t->width - 1 : tx;  // clampi, without the call
+    int32_t row = ty < 0 ? 0 : ty > t->height - 1 ? t->height - 1 : ty;
     uint8_t texel = t->pixels[row * t->width + column];
     // The unlimited column: the bands keep stepping past the texture's edge.
     uint32_t s = (uint32_t(tx) + uint32_t(scene_frame) + texel) % 256;

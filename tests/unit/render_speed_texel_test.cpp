@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "math/scalar.h"
 #include "render3d/texel_coord.h"
 
 namespace {
@@ -42,6 +43,16 @@ TEST(RenderSpeedTexel, TruncateProductKnownValues) {
         {inf, 0.0f, INT32_MIN},  // NaN product
         {nan, 2.0f, INT32_MIN},
         {0.25f, 3276.8f, 819},
+        // Two normals whose product has no bits at 2^16 or above: the
+        // high-word route, at its top and bottom ends and just past them.
+        {32767.998f, 1.9999999f, 65535},
+        {-32767.998f, 1.9999999f, -65535},
+        {65535.996f, 1.9999999f, 131071},  // 2^17 wide: the general route
+        {0.99999994f, 1.9999999f, 1},
+        {-0.99999994f, 1.9999999f, -1},
+        {0.75f, 0.75f, 0},
+        {0.9999f, 384.0f, 383},
+        {-0.0001f, 3276.8f, 0},
     };
     for (const ProductCase& c : cases) {
         EXPECT_EQ(truncate_product(c.a, c.b), c.expected) << c.a << " * " << c.b;
@@ -53,7 +64,11 @@ TEST(RenderSpeedTexel, TruncateProductKnownValues) {
 // multipliers of the kinds the renderer uses (texture sizes, the ripple
 // field size, the floor's cell count) and against each other.
 TEST(RenderSpeedTexel, TruncateProductMatchesDoubleRoute) {
-    const float multipliers[] = {1.0f, 25.0f, 32.0f, 64.0f, 384.0f, 3276.8f, 0.0f, -7.0f, 16777215.0f};
+    // Negative powers of two and far exponents too: a power of two is a
+    // shift whose sign is the product's.
+    const float multipliers[] = {1.0f,    25.0f, 32.0f,        64.0f,   384.0f, 3276.8f,
+                                 0.0f,    -7.0f, 16777215.0f, -64.0f,  0x1p100f, -0x1p-100f};
+    const int multiplier_count = int(sizeof multipliers / sizeof multipliers[0]);
     uint32_t state = 2463534242u;
     auto next = [&state] {
         state ^= state << 13, state ^= state >> 17, state ^= state << 5;
@@ -62,7 +77,7 @@ TEST(RenderSpeedTexel, TruncateProductMatchesDoubleRoute) {
     int mismatches = 0;
     for (int i = 0; i < 400000 && mismatches < 10; ++i) {
         const float a = from_bits(next());
-        const float b = i % 2 == 0 ? multipliers[i / 2 % 9] : from_bits(next());
+        const float b = i % 2 == 0 ? multipliers[i / 2 % multiplier_count] : from_bits(next());
         const int32_t want = truncate_saturated(double(a) * b);
         const int32_t got = truncate_product(a, b);
         if (got != want) {
@@ -83,7 +98,7 @@ TEST(RenderSpeedTexel, TruncateProductMatchesDoubleRoute) {
 }
 
 TEST(RenderSpeedTexel, TexelOfMatchesClampedTexel) {
-    const int32_t sizes[] = {1, 25, 32, 64, 384, 16777215, 16777216, 1 << 30};
+    const int32_t sizes[] = {1, 2, 25, 32, 64, 384, 16777215, 16777216, 1 << 25, 1 << 30};
     uint32_t state = 88172645u;
     auto next = [&state] {
         state ^= state << 13, state ^= state >> 17, state ^= state << 5;
@@ -109,7 +124,9 @@ namespace {
 
 // Texture sizes and the extremes of 32 bits, against random coordinates.
 TEST(RenderSpeedTexel, TruncateTimesMatchesDoubleRoute) {
-    const int32_t counts[] = {0, 1, -1, 25, 64, 384, 16777215, -16777215, 16777216, INT32_MAX, INT32_MIN};
+    const int32_t counts[] = {0,      1,       -1,      25,      64,       384,       512,      65536,
+                              524288, 8388607, 8388608, 8388609, 16777215, -16777215, 16777216, 33554432,
+                              1073741824, -1073741824, INT32_MAX, INT32_MIN};
     uint32_t state = 521288629u;
     int mismatches = 0;
     for (int i = 0; i < 200000 && mismatches < 10; ++i) {
@@ -121,6 +138,60 @@ TEST(RenderSpeedTexel, TruncateTimesMatchesDoubleRoute) {
                 ++mismatches;
                 ADD_FAILURE() << n << " * " << f << ": " << truncate_times(n, f) << " instead of " << want;
             }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The integer route to a whole number's float must give the bits the
+// conversion gives, for every magnitude below 2^24 and both signs.
+TEST(RenderSpeedTexel, ExactFloatBitsMatchTheConversion) {
+    int mismatches = 0;
+    for (int32_t n = -16777215; n <= 16777215 && mismatches < 10; ++n) {
+        const float f = float(n);
+        uint32_t want;
+        std::memcpy(&want, &f, sizeof want);
+        if (exact_float_bits_of(n) != want) {
+            ++mismatches;
+            ADD_FAILURE() << n << ": " << std::hex << exact_float_bits_of(n) << " instead of " << want;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t bits_of(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// The weight clamp on bits gives clampf's very bits: signed zeros, the
+// ends of 0..1 and their neighbours, subnormals, infinities, NaNs of both
+// signs, then random bit patterns.
+TEST(RenderSpeedTexel, ClampWeightMatchesClampf) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const uint32_t special[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x80000001u, 0x3F7FFFFFu,
+                                0x3F800000u, 0x3F800001u, 0xBF800000u, 0x7F7FFFFFu, 0x7F800000u,
+                                0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x7F800001u, 0xFFFFFFFFu,
+                                bits_of(0.5f), bits_of(-0.5f), bits_of(inf)};
+    for (uint32_t b : special) {
+        const float v = from_bits(b);
+        EXPECT_EQ(bits_of(clamp_weight(v)), bits_of(clampf(v, 0.0f, 1.0f))) << std::hex << b;
+    }
+    uint32_t state = 1597334677u;
+    int mismatches = 0;
+    for (int i = 0; i < 300000 && mismatches < 10; ++i) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        const float v = from_bits(state);
+        if (bits_of(clamp_weight(v)) != bits_of(clampf(v, 0.0f, 1.0f))) {
+            ++mismatches;
+            ADD_FAILURE() << std::hex << state;
         }
     }
 }
