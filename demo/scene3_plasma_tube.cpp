@@ -53,17 +53,6 @@ constexpr double RING_POINT_STEP = 0.6283185307179586;  // 2 pi / 10
 
 const PixelShader lighting = {lighting_shader};
 
-// fast_sqrt written out for the plasma's inner loop, the same operations in
-// the same order, so that the 256 000 per frame cost no calls.
-inline __attribute__((always_inline)) double plasma_sqrt(float x) {
-    int32_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);
-    int32_t guess_bits = INV_SQRT_MAGIC - (bits >> 1);
-    float y;
-    __builtin_memcpy(&y, &guess_bits, sizeof y);
-    return double(y) * (1.5 - (double(x) * 0.5) * (double(y) * double(y))) * double(x);
-}
-
 uint32_t float_bits(float x) {
     uint32_t bits;
     __builtin_memcpy(&bits, &x, sizeof bits);
@@ -84,6 +73,7 @@ uint32_t float_bits(float x) {
 // fast_sin's own path.
 constexpr uint32_t FLOAT_MANTISSA = 0x7FFFFF;
 constexpr uint32_t FLOAT_HIDDEN_BIT = 0x800000;
+constexpr uint32_t FLOAT_SIGN_BIT = 0x80000000;
 constexpr int32_t FLOAT_MANTISSA_BITS = 23;
 constexpr uint32_t EXPONENT_256 = 135;   // biased exponent of [256, 512)
 constexpr uint32_t EXPONENT_1024 = 137;  // first exponent past the range
@@ -100,82 +90,189 @@ float bits_float(uint32_t bits) {
     return x;
 }
 
-// fast_sin of the float with these bits.
-inline __attribute__((always_inline)) float plasma_sin(uint32_t bits) {
+// fast_sin's step number for the float with these bits.
+inline __attribute__((always_inline)) uint32_t plasma_step(uint32_t bits) {
     uint32_t exponent = bits >> FLOAT_MANTISSA_BITS;  // a set sign bit fails the range test
-    uint32_t n;
     if (exponent - EXPONENT_256 < EXPONENT_1024 - EXPONENT_256) {
         uint32_t a = (bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT;
         uint64_t high = uint64_t(a) * STEP_CONSTANT_HIGH + ((uint64_t(a) * STEP_CONSTANT_LOW) >> 32);
-        n = uint32_t(high >> (FLOAT_BIAS_AND_SCALE - 32 - int32_t(exponent)));
-    } else {
-        n = uint32_t(int32_t(double(bits_float(bits)) * STEPS_PER_RADIAN));
+        return uint32_t(high >> (FLOAT_BIAS_AND_SCALE - 32 - int32_t(exponent)));
     }
-    float value = sin_table[n & (SIN_TABLE_SIZE - 1)];
-    return (n & SIN_TABLE_SIZE) != 0 ? -value : value;
+    return uint32_t(int32_t(double(bits_float(bits)) * STEPS_PER_RADIAN));
 }
 
-// A float in 0..255 as a 24-bit whole number times 2^(exponent - 150).
-struct Scaled {
-    uint32_t mantissa;
-    int32_t exponent;
+// The four-wave sum on whole numbers. Every table entry is 0 or a float in
+// [2^-9, 1], so a whole number of units of 2^-32, and a quarter of one a
+// whole number of units of 2^-34. The partial sums lie in [-1, 1], so each
+// exact sum s + sine / 4 needs at most 35 bits and is exact in double and
+// in the x87's registers alike: rounding it to a float is the only
+// rounding, and rounding the whole number to 24 significant bits, ties to
+// even, is that rounding. The same holds for (s + 1) * 0.5, whose whole
+// number in units of 2^-35 is that of s + 1 in units of 2^-34.
+constexpr int32_t STEP_COUNT = 2 * SIN_TABLE_SIZE;  // steps per turn
+constexpr int32_t ENTRY_UNIT_EXPONENT = 127 + FLOAT_MANTISSA_BITS - 32;  // 118: an entry of 2^-9 has shift 0
+constexpr uint32_t SUM_ONE_HIGH = 1u << (34 - 32);  // 1.0 in units of 2^-34: the high word
+constexpr uint32_t FLOAT_SIGNIFICANT_LIMIT = 1u << 24;
+constexpr int32_t LEVEL_UNIT_BITS = 35;
+
+// A sum in units of 2^-34 as the two 32-bit words of its two's complement.
+struct Sum {
+    uint32_t low, high;
 };
 
-constexpr uint32_t FLOAT_ONE_BITS = 0x3F800000;
-constexpr uint32_t FLOAT_INFINITY_BITS = 0x7F800000;
-constexpr int32_t TWO_FLOAT_OFFSETS = 2 * (127 + FLOAT_MANTISSA_BITS);  // 300
-constexpr int32_t PRODUCT_BITS = 48;  // two 24-bit mantissas
+// A table entry or its negation in units of 2^-32, which is its quarter in
+// units of 2^-34 (0, or a magnitude of at least 2^-9).
+Sum quarter_of(float entry) {
+    uint32_t bits = float_bits(entry);
+    uint32_t exponent = (bits & ~FLOAT_SIGN_BIT) >> FLOAT_MANTISSA_BITS;
+    if (exponent == 0) return {0, 0};
+    uint64_t units = uint64_t((bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT) << (exponent - ENTRY_UNIT_EXPONENT);
+    if ((bits & FLOAT_SIGN_BIT) != 0) units = 0 - units;
+    return {uint32_t(units), uint32_t(units >> 32)};
+}
 
-Scaled scaled(float x) {
+// A quarter of fast_sin for each step number modulo 2048.
+Sum quarter_sine[STEP_COUNT];
+
+void build_quarter_sine() {
+    for (int32_t i = 0; i < SIN_TABLE_SIZE; ++i) {
+        quarter_sine[i] = quarter_of(sin_table[i]);
+        quarter_sine[i + SIN_TABLE_SIZE] = quarter_of(-sin_table[i]);
+    }
+}
+
+inline __attribute__((always_inline)) Sum added(Sum a, Sum b) {
+    uint32_t low = a.low + b.low;
+    return {low, a.high + b.high + (low < a.low ? 1u : 0u)};
+}
+
+// A whole number z with |z| below 2^44 rounded as a float would be: to its
+// top 24 bits, ties to even. Adding half a unit, less one when the kept
+// part is even, and cutting the low bits gives that nearest value for
+// either sign in two's complement. The number of bits to drop comes from
+// the bit length of z XOR its sign, which is |z|, less one when z < 0: the
+// same length except where |z| is a power of two, which needs no rounding.
+constexpr int32_t ROUNDING_PRE_SHIFT = 12;  // bit lengths 25..44 read from one 32-bit word
+
+inline __attribute__((always_inline)) uint32_t dropped_bits(Sum z) {
+    uint32_t sign = uint32_t(int32_t(z.high) >> 31);
+    uint32_t high = z.high ^ sign, low = z.low ^ sign;
+    if (high == 0 && low < FLOAT_SIGNIFICANT_LIMIT) return 0;
+    uint32_t top_word = high << (32 - ROUNDING_PRE_SHIFT) | low >> ROUNDING_PRE_SHIFT;
+    return uint32_t(32 + ROUNDING_PRE_SHIFT - 24) - uint32_t(__builtin_clz(top_word));
+}
+
+inline __attribute__((always_inline)) Sum float_rounded(Sum z, uint32_t dropped) {
+    if (dropped == 0) return z;
+    uint32_t cut = (1u << dropped) - 1;
+    uint32_t bias = (cut >> 1) + ((z.low >> dropped) & 1);
+    uint32_t low = z.low + bias;
+    return {low & ~cut, z.high + (low < bias ? 1u : 0u)};
+}
+
+inline __attribute__((always_inline)) Sum rounded_sum(Sum z) {
+    return float_rounded(z, dropped_bits(z));
+}
+
+// The plasma level v = (s + 1) * 0.5 rounded to a float, as its 24 (or,
+// rounded up, 25) significant bits times 2^(dropped - 35). s lies in
+// [-1, 1], so v lies in [0, 1] and the clamp to 0..1 never acts.
+struct Rounded {
+    uint32_t significant;
+    int32_t dropped;
+};
+
+inline __attribute__((always_inline)) Rounded level_of(Sum s) {
+    Sum v = {s.low, s.high + SUM_ONE_HIGH};
+    uint32_t dropped = dropped_bits(v);
+    Sum kept = float_rounded(v, dropped);
+    uint64_t whole = uint64_t(kept.high) << 32 | kept.low;
+    return {uint32_t(whole >> dropped), int32_t(dropped)};
+}
+
+// A tint in 0..255 as its 24-bit float mantissa and the right shift that
+// turns mantissa x level into trunc(tint x v) for a level with nothing
+// dropped. The product of two floats is exact, so cutting it is cutting
+// the product of the whole numbers. A tint below 1 gives 0 for every
+// v <= 1 and is held as mantissa 0.
+struct Tint {
+    uint32_t mantissa;
+    int32_t shift;
+};
+
+constexpr int32_t FLOAT_ONE_EXPONENT = 127;
+constexpr int32_t TINT_SHIFT_BASE = 127 + FLOAT_MANTISSA_BITS + LEVEL_UNIT_BITS;  // 185
+
+Tint tint_of(float x) {
     uint32_t bits = float_bits(x);
     int32_t exponent = int32_t(bits >> FLOAT_MANTISSA_BITS);
-    if (exponent == 0) return {bits & FLOAT_MANTISSA, 1};
-    return {(bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT, exponent};
+    if (exponent < FLOAT_ONE_EXPONENT) return {0, TINT_SHIFT_BASE - FLOAT_ONE_EXPONENT};
+    return {(bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT, TINT_SHIFT_BASE - exponent};
 }
 
-// trunc(tint * w) for tint in 0..255 and w in 0..1 (bits of a float): the
-// product of two floats is exact in double, so cutting it is cutting the
-// product of the two mantissas, shifted by the two exponents.
-inline __attribute__((always_inline)) uint8_t tinted(Scaled tint, Scaled w) {
-    int32_t shift = TWO_FLOAT_OFFSETS - tint.exponent - w.exponent;  // 40 or more for these ranges
-    if (shift >= PRODUCT_BITS) return 0;
-    return uint8_t((uint64_t(tint.mantissa) * w.mantissa) >> shift);
+// A tint of at most 255 has shift 51 or more and a level drops at most 12
+// bits, so the cut always lies in the product's high word.
+inline __attribute__((always_inline)) uint8_t tinted(Tint tint, Rounded level) {
+    uint64_t product = uint64_t(tint.mantissa) * level.significant;
+    return uint8_t(uint32_t(product >> 32) >> (tint.shift - level.dropped - 32));
 }
 
-// clampf(v, 0, 1) on the bits of v: negatives and NaN to 0, above 1 to 1.
-inline __attribute__((always_inline)) Scaled clamped_unit(uint32_t bits) {
-    if ((bits >> 31) != 0 || bits > FLOAT_INFINITY_BITS) return {0, 0};
-    if (bits > FLOAT_ONE_BITS) bits = FLOAT_ONE_BITS;
-    int32_t exponent = int32_t(bits >> FLOAT_MANTISSA_BITS);
-    if (exponent == 0) return {0, 0};  // 255 times a subnormal cuts to 0
-    return {(bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT, exponent};
+// The loop below evaluates dx * dx + dy * dy in the x87's 64-bit-mantissa
+// registers, or in double with SSE: the squares are stored at that
+// precision, so that adding two stored squares is that expression.
+#if __FLT_EVAL_METHOD__ == 2
+using Evaluated = long double;
+#else
+using Evaluated = double;
+#endif
+
+constexpr uint32_t FLOAT_EXPONENT_ONE = 1u << FLOAT_MANTISSA_BITS;
+
+// x * 0.5 from the bits of x, which is 0 or a normal float: exact, one
+// multiplication fewer.
+inline __attribute__((always_inline)) float half_of(uint32_t x_bits) {
+    if ((x_bits >> FLOAT_MANTISSA_BITS) > 1) return bits_float(x_bits - FLOAT_EXPONENT_ONE);
+    return float(double(bits_float(x_bits)) * 0.5);
+}
+
+// fast_sqrt of the float with these bits: y * (1.5 - (x * 0.5) * (y * y)) * x
+// in this order, before its rounding to a double.
+inline __attribute__((always_inline)) double plasma_sqrt(uint32_t x_bits) {
+    uint32_t y_bits = uint32_t(INV_SQRT_MAGIC - (int32_t(x_bits) >> 1));
+    double y = bits_float(y_bits);
+    return y * (1.5 - double(half_of(x_bits)) * (y * y)) * double(bits_float(x_bits));
 }
 
 // The image's x87 code rounds every stored real; this loop is compiled
 // without that rule and makes each rounding the plasma's definition needs
-// (the squared distance, the distance, the sine argument, the sum, v) an
-// explicit store, so nothing else is spilled. Its only conversions from
-// reals to integers are the bit reads above.
+// explicit: the squared distance and the sine argument are rounded to
+// floats by reading their bits, the distance to a double by a store. Its
+// only conversions from reals to integers are bit reads.
 __attribute__((optimize("no-float-store"))) void plasma_row(
-    int32_t y, const double (*column_dx)[SCREEN_WIDTH], const double (*row_dy)[SCREEN_HEIGHT],
-    float phase, Scaled red, Scaled green, Scaled blue) {
-    const double dy[WAVES] = {row_dy[0][y], row_dy[1][y], row_dy[2][y], row_dy[3][y]};
+    int32_t y, const Evaluated (*column_dx2)[SCREEN_WIDTH], const Evaluated (*row_dy2)[SCREEN_HEIGHT],
+    float phase, Tint red, Tint green, Tint blue) {
+    // The squared distances of the row, rounded to floats, as bits.
+    uint32_t squared_bits[WAVES][SCREEN_WIDTH];
+    for (int32_t k = 0; k < WAVES; ++k) {
+        const Evaluated dy2 = row_dy2[k][y];
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) squared_bits[k][x] = float_bits(float(column_dx2[k][x] + dy2));
+    }
     RgbCell* row = &rgb_canvas[y * SCREEN_WIDTH];
     for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-        volatile float s = 0.0f;
+        Sum s = {0, 0};
+#pragma GCC unroll 4
         for (int32_t k = 0; k < WAVES; ++k) {
-            double dx = column_dx[k][x];
-            volatile float squared = float(dx * dx + dy[k] * dy[k]);
-            volatile double d = plasma_sqrt(squared);
+            uint32_t x_bits = squared_bits[k][x];
+            volatile double d = plasma_sqrt(x_bits);
             float argument = float(WAVE_NUMBER * d + phase);
-            s = float(double(s) + 0.25 * plasma_sin(float_bits(argument)));
+            Sum quarter = quarter_sine[plasma_step(float_bits(argument)) & (STEP_COUNT - 1)];
+            s = k == 0 ? quarter : rounded_sum(added(s, quarter));  // a lone quarter is a float already
         }
-        float v = float((double(s) + 1.0) * 0.5);
-        Scaled w = clamped_unit(float_bits(v));
+        Rounded v = level_of(s);
         RgbCell& cell = row[x];
-        cell.red = tinted(red, w);
-        cell.green = tinted(green, w);
-        cell.blue = tinted(blue, w);
+        cell.red = tinted(red, v);
+        cell.green = tinted(green, v);
+        cell.blue = tinted(blue, v);
         cell.spare = 0;
     }
 }
@@ -216,26 +313,53 @@ void scene3_plasma(float t) {
     const float phase = float(PHASE_RATE * td);
 
     // dist2d's two differences, each depending on the column or the row
-    // alone: formed once here exactly as dist2d forms them.
-    static double column_dx[WAVES][SCREEN_WIDTH];
-    static double row_dy[WAVES][SCREEN_HEIGHT];
+    // alone, formed once here exactly as dist2d forms them, and squared.
+    static Evaluated column_dx2[WAVES][SCREEN_WIDTH];
+    static Evaluated row_dy2[WAVES][SCREEN_HEIGHT];
     for (int32_t k = 0; k < WAVES; ++k) {
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
             float sample_x = float(x + double(ox[k]));
-            column_dx[k][x] = double(random_points[2 * k]) - double(sample_x);
+            double dx = double(random_points[2 * k]) - double(sample_x);
+            column_dx2[k][x] = Evaluated(dx) * Evaluated(dx);
         }
         for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
             float sample_y = float(y - double(oy[k]));
-            row_dy[k][y] = double(random_points[2 * k + 1]) - double(sample_y);
+            double dy = double(random_points[2 * k + 1]) - double(sample_y);
+            row_dy2[k][y] = Evaluated(dy) * Evaluated(dy);
         }
     }
+    build_quarter_sine();
 
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        plasma_row(y, column_dx, row_dy, phase, scaled(red), scaled(green), scaled(blue));
+        plasma_row(y, column_dx2, row_dy2, phase, tint_of(red), tint_of(green), tint_of(blue));
     }
 }
 
-float scene3_plasma_sine(float x) { return plasma_sin(float_bits(x)); }
+float scene3_plasma_sine(float x) {
+    uint32_t n = plasma_step(float_bits(x));
+    float value = sin_table[n & (SIN_TABLE_SIZE - 1)];
+    return (n & SIN_TABLE_SIZE) != 0 ? -value : value;
+}
+
+__attribute__((optimize("no-float-store"))) double scene3_plasma_sqrt(float x) {
+    volatile double d = plasma_sqrt(float_bits(x));
+    return d;
+}
+
+float scene3_plasma_level(const float sines[4]) {
+    Sum s = {0, 0};
+    for (int32_t k = 0; k < WAVES; ++k) s = rounded_sum(added(s, quarter_of(sines[k])));
+    Rounded v = level_of(s);
+    uint32_t bits = 0;  // v as a float: 0, or a normal float in [2^-35, 1]
+    if (v.significant != 0) {
+        uint32_t m = v.significant;
+        int32_t exponent = 127 + v.dropped - LEVEL_UNIT_BITS + 31 - __builtin_clz(m);
+        int32_t length = 32 - __builtin_clz(m);
+        m = length > 24 ? m >> (length - 24) : m << (24 - length);
+        bits = uint32_t(exponent) << FLOAT_MANTISSA_BITS | (m & FLOAT_MANTISSA);
+    }
+    return bits_float(bits);
+}
 
 void scene3_diffuse_cell(int32_t n) {
     // Targets are found by run index, so a row's last cell feeds the first

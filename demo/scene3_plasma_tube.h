@@ -27,6 +27,12 @@ struct TubeGrid {
 
 // The plasma's inlined table sine, equal to fast_sin for every argument.
 float scene3_plasma_sine(float x);
+// fast_sqrt as the plasma forms it, rounded to a double.
+double scene3_plasma_sqrt(float x);
+// The plasma level clampf((s + 1) * 0.5, 0, 1) of four table sines (each a
+// sin_table entry or its negation), s their quarters summed in order into
+// a float, formed the loop's way on whole numbers.
+float scene3_plasma_level(const float sines[4]);
 
 // The frame's steps in drawing order.
 void scene3_plasma(float t);

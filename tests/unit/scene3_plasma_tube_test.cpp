@@ -205,7 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PlasmaCase{72.51667f, {12, 300, 77, 5, 383, 0, 250, 199}},
                       PlasmaCase{79.98334f, {100, 100, 101, 100, 100, 101, 319, 199}},
                       PlasmaCase{84.25f, {383, 12, 0, 383, 42, 42, 160, 300}},
-                      PlasmaCase{89.98334f, {5, 6, 7, 8, 9, 10, 11, 12}}));
+                      PlasmaCase{89.98334f, {5, 6, 7, 8, 9, 10, 11, 12}},
+                      // red, then blue, at the foot of its sine: tints below 1
+                      PlasmaCase{73.83f, {200, 150, 10, 190, 320, 20, 60, 380}},
+                      PlasmaCase{76.11f, {383, 383, 0, 0, 191, 99, 300, 1}}));
 
 // The tube grid, before the object turn.
 constexpr double TOLERANCE = 0.006;  // table sines step by pi/1024
