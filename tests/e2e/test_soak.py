@@ -12,8 +12,11 @@ whose seed is printed. Checked throughout and at the end:
   - the machine never resets or shuts down, tick_count keeps rising and
     the programme stays in scene 8 (a restarted start-up would begin again
     at scene 0 with the clocks at zero);
-  - frames keep coming: the frame rate of the last sampled interval has
-    not collapsed against the first;
+  - frames keep coming, at the same rate: every sampled interval has new
+    frames, and with the view looking straight down at the floor (Down
+    held to the pitch limit, so that every pixel is floor and the work per
+    frame hardly depends on where the player stands) the frames per guest
+    second at the end are those at the start, within RATE_FACTOR;
   - the player stands where physics allows it: its sphere overlaps no box
     by the playground's own overlap rule, it stays at height 0, the boxes
     and the world record are unchanged;
@@ -23,8 +26,9 @@ whose seed is printed. Checked throughout and at the end:
     and random points are what the host build computes;
   - the frames are still right: with the keys released the screendump is
     video memory through the RGB332 palette, and one complete frame's sky
-    is recomputed from the random generator's state and the pitch: every
-    pixel the renderer left alone (depth 0) holds exactly that sky colour.
+    is recomputed, looking straight up, from the random generator's state
+    and the pitch: every pixel the renderer left alone (depth 0) holds
+    exactly that sky colour.
 """
 # ctest-labels: long
 import argparse
@@ -56,7 +60,10 @@ PLAYGROUND_FIELDS = ("pitch", "yaw", "roll", "help_alpha", "help_fade_step")
 SKY_TOP = 118
 SKY_LEVELS = 50
 SAMPLE_SECONDS = 10.0   # wall time between samples
-RATE_FACTOR = 4.0       # the last interval may be this much slower than the first
+RATE_FACTOR = 1.5       # the floor view's frame rate may differ this much, start to end
+PITCH_LIMIT = 1.5707964
+RATE_TICKS = 180        # guest ticks over which the floor view's frame rate is taken
+MIN_OPEN_SKY = 16000    # looking straight up, at least a quarter of the screen is sky
 
 
 def random_step(state):
@@ -222,14 +229,34 @@ class Soak:
             self.check(frame > previous[1], "%s: no frame drawn since the last sample" % where)
         self.check_player(world, bodies, where)
 
+    def look_to_limit(self, key, limit):
+        """Holds Up or Down until the pitch reaches the limit, then lets go."""
+        pitch = self.symbols["playground_view"]  # the record's first field
+        self.machine.key(key, True)
+        try:
+            wait_for(lambda: self.machine.read_f32(pitch) == f32(limit), 300, "the pitch at %s" % limit)
+        finally:
+            self.machine.key(key, False)
+        wait_for(lambda: self.guest.i32("key_" + key) == 0, 30, key + " released")
+
+    def floor_view_rate(self):
+        """Looks straight down at the floor, then counts frames per guest
+        second."""
+        self.look_to_limit("down", PITCH_LIMIT)
+        ticks, frames = self.guest.i32("tick_count"), self.guest.i32("scene_frame")
+        wait_for(lambda: self.guest.i32("tick_count") >= ticks + RATE_TICKS, 600, "the floor view's frames")
+        ticks_after, frames_after = self.guest.i32("tick_count"), self.guest.i32("scene_frame")
+        return 60.0 * (frames_after - frames) / (ticks_after - ticks)
+
     def check_frame_rate(self):
-        rates = []
-        for (a, _, _), (b, _, _) in zip(self.samples, self.samples[1:]):
-            rates.append(60.0 * (b[1] - a[1]) / max(1, b[0] - a[0]))
-        self.rate_start, self.rate_end = rates[0], rates[-1]
-        self.check(self.rate_end * RATE_FACTOR >= self.rate_start,
-                   "the frame rate fell from %.2f to %.2f frames per guest second"
+        self.check(self.rate_end * RATE_FACTOR >= self.rate_start and
+                   self.rate_start * RATE_FACTOR >= self.rate_end,
+                   "looking at the floor, %.2f frames per guest second at the start and %.2f at the end"
                    % (self.rate_start, self.rate_end))
+
+    def interval_rates(self):
+        return [60.0 * (b[1] - a[1]) / max(1, b[0] - a[0])
+                for (a, _, _), (b, _, _) in zip(self.samples, self.samples[1:])]
 
     def check_key_flags(self):
         flags = ["key_" + k for k in MOVE_KEYS]
@@ -269,8 +296,10 @@ class Soak:
         raise AssertionError("never caught a finished frame waiting for the tick")
 
     def check_sky(self):
-        """Two consecutive finished frames: the first gives the generator's
-        state at the second's start; the second's sky must be recomputable."""
+        """Looking straight up, two consecutive finished frames: the first
+        gives the generator's state at the second's start; the second's sky
+        must be recomputable."""
+        self.look_to_limit("up", -PITCH_LIMIT)
         for attempt in range(20):
             frame, state = self.catch_finished_frame()
             # Read before the next frame: it draws the help only if this is above 0.
@@ -290,6 +319,7 @@ class Soak:
             rows = range(24, 200) if help_alpha > 0 else range(200)
             open_sky = [i for y in rows for i in range(y * 320, y * 320 + 320) if depth[i] == 0.0]
             wrong = [i for i in open_sky if buffer[i] != expected[i]]
+            self.check(len(open_sky) >= MIN_OPEN_SKY, "only %d open-sky pixels looking up" % len(open_sky))
             self.check(not wrong, "%d of %d open-sky pixels differ from the recomputed sky (first at x %d, y %d)"
                        % (len(wrong), len(open_sky), (wrong or [0])[0] % 320, (wrong or [0])[0] // 320))
             self.sky_pixels, self.sky_pitch = len(open_sky), pitch
@@ -326,24 +356,28 @@ class Soak:
         self.closest = float("inf")
         try:
             self.reach_play()
+            self.rate_start = self.floor_view_rate()
             play_started = time.monotonic()
             t0 = self.guest.f32("clock_seconds")
             self.press_keys()
             played = time.monotonic() - play_started
             guest_played = self.guest.f32("clock_seconds") - t0
-            self.check_frame_rate()
             self.check_key_flags()
             self.check_screen()
             self.check_sky()
             self.check_tables()
+            self.rate_end = self.floor_view_rate()
+            self.check_frame_rate()
             self.check(self.machine.bad_events() == [], "the guest reset or shut down")
             self.check(self.guest.i32("tick_count") > self.start_ticks, "tick_count rose over the soak")
         finally:
             self.machine.close()
         print("soak: seed %d, %.1f minutes of keys (%.1f minutes of guest time), %d key events"
               % (self.seed, played / 60, guest_played / 60, self.keys_sent))
-        print("soak: %.2f frames per guest second at the start, %.2f at the end (%d samples)"
-              % (self.rate_start, self.rate_end, len(self.samples)))
+        print("soak: looking at the floor, %.2f frames per guest second at the start, %.2f at the end"
+              % (self.rate_start, self.rate_end))
+        print("soak: %d samples, frames per guest second between them: %s"
+              % (len(self.samples), " ".join("%.1f" % r for r in self.interval_rates())))
         print("soak: player x in %.2f..%.2f, z in %.2f..%.2f, closest to a box %.3f"
               % (self.x_range + self.z_range + (self.closest,)))
         if hasattr(self, "sky_pixels"):
