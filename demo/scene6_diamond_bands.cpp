@@ -6,6 +6,7 @@
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "math/scalar.h"
+#include "math/rounding.h"
 #include "math/sine.h"
 
 namespace {
@@ -34,29 +35,9 @@ Turn turn_of(float angle) { return {fast_cos(angle), fast_sin(angle)}; }
 
 // The pixel loop below is built without -ffloat-store, which would send
 // every double of it, even one loaded straight from a table, through
-// memory a second time. The x87 keeps 80 bits, so each inexact operation
-// is rounded where the plain build rounds it: to a double by a store
-// (to_double), a float from that double by a store to a volatile float.
-inline double to_double(double x) {
-    volatile double stored = x;
-    return stored;
-}
-
-// int32_t(to_double(x)), truncated on the bits of the stored double: no
-// x87 conversion, which would reload the control word twice. Out of the
-// int32 range it gives INT32_MIN, as the x87 conversion does.
-inline int32_t truncate_to_int(double x) {
-    uint64_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);  // the store rounds x to a double
-    const int32_t EXPONENT_BIAS = 1023, FRACTION_BITS = 52, INT_BITS = 31;
-    const int32_t exponent = int32_t((bits >> FRACTION_BITS) & 0x7FF) - EXPONENT_BIAS;
-    if (exponent < 0) return 0;
-    if (exponent >= INT_BITS) return INT32_MIN;
-    const uint64_t significand = (bits & ((uint64_t(1) << FRACTION_BITS) - 1)) |
-                                 (uint64_t(1) << FRACTION_BITS);
-    const int32_t magnitude = int32_t(significand >> (FRACTION_BITS - exponent));
-    return bits >> 63 ? -magnitude : magnitude;
-}
+// memory a second time; it rounds by hand (math/rounding.h) exactly where
+// the plain build rounds: each inexact double operation to a double, a
+// float from that double by a store to a volatile float.
 
 // What one row needs: the frame's weights and colour shift, the row's
 // scale and its terms of the three turned points.
@@ -81,20 +62,20 @@ __attribute__((optimize("no-float-store"))) void diamond_row(const RowTerms& r, 
         // result, and the sign is cleared below.
         // One axis at a time, so that few values are live on the x87 stack.
         // A volatile float is stored once, rounding it, and read where used.
-        volatile float p1 = float(to_double(cs1[x] - r.row_sn[0]));
-        volatile float p2 = float(to_double(cs2[x] - r.row_sn[1]));
-        volatile float p3 = float(to_double(cs3[x] - r.row_sn[2]));
-        volatile float big_u = float(to_double(
-            to_double(to_double(double(__builtin_fabsf(p1)) + __builtin_fabsf(p2)) +
+        volatile float p1 = float(round_to_double(cs1[x] - r.row_sn[0]));
+        volatile float p2 = float(round_to_double(cs2[x] - r.row_sn[1]));
+        volatile float p3 = float(round_to_double(cs3[x] - r.row_sn[2]));
+        volatile float big_u = float(round_to_double(
+            round_to_double(round_to_double(double(__builtin_fabsf(p1)) + __builtin_fabsf(p2)) +
                       __builtin_fabsf(p3)) *
             r.wx));
-        p1 = float(to_double(sn1[x] + r.row_cs[0]));
-        p2 = float(to_double(sn2[x] + r.row_cs[1]));
-        p3 = float(to_double(sn3[x] + r.row_cs[2]));
-        double sum_y = to_double(to_double(double(__builtin_fabsf(p1)) + __builtin_fabsf(p2)) +
+        p1 = float(round_to_double(sn1[x] + r.row_cs[0]));
+        p2 = float(round_to_double(sn2[x] + r.row_cs[1]));
+        p3 = float(round_to_double(sn3[x] + r.row_cs[2]));
+        double sum_y = round_to_double(round_to_double(double(__builtin_fabsf(p1)) + __builtin_fabsf(p2)) +
                                  __builtin_fabsf(p3));
-        double w = to_double(double(big_u) + to_double(sum_y * r.wy));
-        int32_t v = truncate_to_int(to_double(w * r.s) + r.sh);
+        double w = round_to_double(double(big_u) + round_to_double(sum_y * r.wy));
+        int32_t v = truncate_to_int(round_to_double(w * r.s) + r.sh);
         // v is never negative from 150 s on; a frame drawn earlier must
         // still pick a colour of the ring.
         int32_t index = v % RING_COLOURS;

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "hw/random.h"
+#include "math/rounding.h"
 #include "math/sine.h"
 
 float ripple_u[RIPPLE_SIZE * RIPPLE_SIZE];
@@ -40,55 +41,30 @@ constexpr uint32_t HALF_TURN_BIT = SIN_TABLE_SIZE;
 // and is taken once per column and once per row.
 #define ROUNDED_BY_HAND __attribute__((optimize("no-float-store")))
 
-inline double to_double(double x) {
-    volatile double stored = x;
-    return stored;
-}
-
-inline float to_float(double x) {
-    volatile float stored = float(x);
-    return stored;
-}
-
 // dx * dx of dist2d, dx = x2 - x1 (rounded to a double each).
 ROUNDED_BY_HAND double axis_square(float from, float to) {
-    double d = to_double(double(to) - double(from));
-    return to_double(d * d);
+    double d = round_to_double(double(to) - double(from));
+    return round_to_double(d * d);
 }
 
 // float(dist2d(...)) from its two squared axis distances.
 ROUNDED_BY_HAND inline float distance(double square_x, double square_y) {
-    float squared = to_float(to_double(square_x + square_y));
+    float squared = round_to_float(round_to_double(square_x + square_y));
     int32_t bits;
     __builtin_memcpy(&bits, &squared, sizeof bits);
     bits = INV_SQRT_MAGIC - (bits >> 1);
     float y;
     __builtin_memcpy(&y, &bits, sizeof y);
-    double inverse = to_double(
-        double(y) *
-        to_double(NEWTON_THREE_HALVES -
-                  to_double(to_double(double(squared) * NEWTON_HALF) * to_double(double(y) * double(y)))));
-    return to_float(to_double(inverse * double(squared)));
-}
-
-// trunc(to_double(x)) on the bits of the stored double, for |x| below
-// 2^31; the step number of fast_sin.
-inline int32_t truncated(double x) {
-    uint64_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);  // the store rounds x to a double
-    const int32_t EXPONENT_BIAS = 1023, FRACTION_BITS = 52, INT_BITS = 31;
-    const int32_t exponent = int32_t((bits >> FRACTION_BITS) & 0x7FF) - EXPONENT_BIAS;
-    if (exponent < 0) return 0;
-    if (exponent >= INT_BITS) return INT32_MIN;  // what the x87 conversion gives
-    const uint64_t significand = (bits & ((uint64_t(1) << FRACTION_BITS) - 1)) |
-                                 (uint64_t(1) << FRACTION_BITS);
-    const int32_t magnitude = int32_t(significand >> (FRACTION_BITS - exponent));
-    return bits >> 63 ? -magnitude : magnitude;
+    double inverse = round_to_double(
+        double(y) * round_to_double(NEWTON_THREE_HALVES -
+                                    round_to_double(round_to_double(double(squared) * NEWTON_HALF) *
+                                                    round_to_double(double(y) * double(y)))));
+    return round_to_float(round_to_double(inverse * double(squared)));
 }
 
 // fast_sin(x) for a float x.
 ROUNDED_BY_HAND inline float table_sin(float x) {
-    uint32_t n = uint32_t(truncated(double(x) * STEPS_PER_RADIAN));
+    uint32_t n = uint32_t(truncate_to_int(double(x) * STEPS_PER_RADIAN));
     float value = sin_table[n & TABLE_MASK];
     return (n & HALF_TURN_BIT) != 0 ? -value : value;
 }
@@ -115,17 +91,17 @@ ROUNDED_BY_HAND void build_row(int row) {
         float a = 0;
         for (int l = 0; l < CENTRES; ++l) {
             float d = distance(u_squares.column[l][col], u_squares.row[l][row]);
-            float wave = table_sin(to_float(to_double(U_WAVE_NUMBER * double(d))));
-            a = to_float(to_double(double(a) + to_double(U_AMPLITUDE * double(wave))));
+            float wave = table_sin(round_to_float(round_to_double(U_WAVE_NUMBER * double(d))));
+            a = round_to_float(round_to_double(double(a) + round_to_double(U_AMPLITUDE * double(wave))));
         }
-        double k = to_double(V_SCALE * double(a));
+        double k = round_to_double(V_SCALE * double(a));
 
         float b = 0;
         for (int l = 0; l < CENTRES; ++l) {
             float d = distance(v_squares.column[l][col], v_squares.row[l][row]);
-            float angle = to_float(to_double(V_WAVE_NUMBER * double(d)));
-            float wave = table_sin(to_float(to_double(double(angle) + QUARTER_TURN)));
-            b = to_float(to_double(double(b) - to_double(double(wave) * k)));
+            float angle = round_to_float(round_to_double(V_WAVE_NUMBER * double(d)));
+            float wave = table_sin(round_to_float(round_to_double(double(angle) + QUARTER_TURN)));
+            b = round_to_float(round_to_double(double(b) - round_to_double(double(wave) * k)));
         }
         ripple_u[row * RIPPLE_SIZE + col] = a;
         ripple_v[row * RIPPLE_SIZE + col] = b;

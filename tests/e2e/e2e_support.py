@@ -10,32 +10,12 @@ import subprocess
 import tempfile
 import zlib
 
-from qemu_machine import VIDEO, FRAME_BYTES, widen_qemu
+from qemu_machine import Guest, widen_qemu  # noqa: F401 (Guest: for the tests that import it from here)
 
 
 def f32(x):
     """x rounded to a 32-bit float, as the guest stores it."""
     return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-class Guest:
-    """Reads the program's globals by name from guest memory."""
-
-    def __init__(self, machine, symbols):
-        self.machine = machine
-        self.symbols = symbols
-
-    def i32(self, name):
-        return self.machine.read_i32(self.symbols[name])
-
-    def f32(self, name):
-        return self.machine.read_f32(self.symbols[name])
-
-    def bytes(self, name, length):
-        return self.machine.read(self.symbols[name], length)
-
-    def video(self):
-        return self.machine.read(VIDEO, FRAME_BYTES)
 
 
 # ---- pictures ----

@@ -183,6 +183,29 @@ VIDEO = 0xA0000              # mode 13h video memory
 FRAME_BYTES = 64000
 
 
+class Guest:
+    """Reads the program's globals by name from guest memory."""
+
+    def __init__(self, machine, symbols):
+        self.machine = machine
+        self.symbols = symbols
+
+    def i32(self, name):
+        return self.machine.read_i32(self.symbols[name])
+
+    def f32(self, name):
+        return self.machine.read_f32(self.symbols[name])
+
+    def bytes(self, name, length):
+        return self.machine.read(self.symbols[name], length)
+
+    def words(self, name, count):
+        return list(struct.unpack("<%dI" % count, self.bytes(name, 4 * count)))
+
+    def video(self):
+        return self.machine.read(VIDEO, FRAME_BYTES)
+
+
 def wait_for(predicate, timeout, what):
     """Polls until predicate() is true and returns its value, or fails."""
     deadline = time.monotonic() + timeout

@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    Machine, symbol_addresses, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
+    Machine, Guest, symbol_addresses, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
 
 BUILD = "build"
 
@@ -45,26 +45,6 @@ def candidate_dates(base, seconds):
     start = h * 3600 + m * 60 + s
     return ["%sT%02d:%02d:%02d" % (day, (t // 3600) % 24, (t // 60) % 60, t % 60)
             for t in range(start, start + seconds)]
-
-
-class Guest:
-    """Reads the program's globals by name."""
-
-    def __init__(self, machine, symbols):
-        self.machine = machine
-        self.symbols = symbols
-
-    def i32(self, name):
-        return self.machine.read_i32(self.symbols[name])
-
-    def f32(self, name):
-        return self.machine.read_f32(self.symbols[name])
-
-    def bytes(self, name, length):
-        return self.machine.read(self.symbols[name], length)
-
-    def words(self, name, count):
-        return list(struct.unpack("<%dI" % count, self.bytes(name, 4 * count)))
 
 
 class BootedImage(unittest.TestCase):

@@ -1,0 +1,35 @@
+// Rounding and truncation done by hand, for loops built without
+// -ffloat-store. The x87 keeps 80 bits in its registers; storing a value
+// to memory rounds it to the stored type, so these give the same bits as
+// the plain build, which stores every double and float it makes.
+#pragma once
+#include <stdint.h>
+
+// x rounded to a double by a store.
+inline double round_to_double(double x) {
+    volatile double stored = x;
+    return stored;
+}
+
+// x rounded to a float by a store.
+inline float round_to_float(double x) {
+    volatile float stored = float(x);
+    return stored;
+}
+
+// int32_t(round_to_double(x)), truncated toward zero on the bits of the
+// stored double: no x87 conversion, which would reload the control word
+// twice. Out of the int32 range it gives INT32_MIN, as the x87 conversion
+// does.
+inline int32_t truncate_to_int(double x) {
+    uint64_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);  // the store rounds x to a double
+    const int32_t EXPONENT_BIAS = 1023, FRACTION_BITS = 52, INT_BITS = 31;
+    const int32_t exponent = int32_t((bits >> FRACTION_BITS) & 0x7FF) - EXPONENT_BIAS;
+    if (exponent < 0) return 0;
+    if (exponent >= INT_BITS) return INT32_MIN;
+    const uint64_t significand = (bits & ((uint64_t(1) << FRACTION_BITS) - 1)) |
+                                 (uint64_t(1) << FRACTION_BITS);
+    const int32_t magnitude = int32_t(significand >> (FRACTION_BITS - exponent));
+    return bits >> 63 ? -magnitude : magnitude;
+}
