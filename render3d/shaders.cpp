@@ -46,12 +46,68 @@ uint8_t clamped_lookup(const Texture& t, float u, float v) {
     return t.pixels[ty * t.width + tx];
 }
 
-Vec3 weighted(Vec3 a, Vec3 b, Vec3 e, const ShaderContext& ctx) {
-    return vec3_add3(vec3_scale(a, ctx.c0), vec3_scale(b, ctx.c1), vec3_scale(e, ctx.c2));
+// The shader's vector steps, written out on the context's own fields
+// (read by reference: no copies of the records per pixel). Each has the
+// operations of the named vector helper in its order, every float result
+// rounded to a float and every double one to a double:
+// vec3_add3(vec3_scale(a, c0), vec3_scale(b, c1), vec3_scale(e, c2)).
+inline Vec3 weighted(const Vec3& a, const Vec3& b, const Vec3& e, const ShaderContext& ctx) {
+    const float ax = float(double(a.x) * ctx.c0), ay = float(double(a.y) * ctx.c0), az = float(double(a.z) * ctx.c0);
+    const float bx = float(double(b.x) * ctx.c1), by = float(double(b.y) * ctx.c1), bz = float(double(b.z) * ctx.c1);
+    const float ex = float(double(e.x) * ctx.c2), ey = float(double(e.y) * ctx.c2), ez = float(double(e.z) * ctx.c2);
+    return {float(double(ax) + bx + ex), float(double(ay) + by + ey), float(double(az) + bz + ez)};
 }
 
-int32_t lit_channel(float light, int32_t level, float tint, int32_t top) {
-    return clampi(truncate_saturated(double(light) * level * (2.0 * tint)), 0, top);
+// vec3_normalize: one fast inverse square root of the rounded square.
+inline Vec3 normalized(const Vec3& v) {
+    const float q = float(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+    const double k = fast_inv_sqrt(q);
+    return {float(v.x * k), float(v.y * k), float(v.z * k)};
+}
+
+// vec3_dot.
+inline double dot(const Vec3& a, const Vec3& b) {
+    return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+}
+
+// clampf(v, 0.1f, 1) on the float's bits: positive floats order as their
+// bits do; negatives (and -0) lie below 0.1, and a NaN of either sign
+// gives the low end as clampf's first test does.
+inline float clamped_light(float v) {
+    const uint32_t POSITIVE_INFINITY = 0x7F800000u;
+    const float low = float(LIGHT_FLOOR);
+    const uint32_t bits = float_bits_of(v);
+    if (bits > POSITIVE_INFINITY || bits < float_bits_of(low)) return low;
+    if (bits > float_bits_of(1.0f)) return 1.0f;
+    return v;
+}
+
+// clampi(trunc(light * level * (2 tint)), 0, top) with level 0..7.
+// light times level has at most 27 significant bits and 2 tint 24, so
+// the double product is exact (51 bits) and its truncation is that of
+// the integer product of the significands shifted by the exponents.
+// A light that is not a positive normal float, or a tint that is not
+// positive and finite (a negative, an infinity, a NaN), takes the double
+// route.
+inline int32_t lit_channel(float light, int32_t level, float tint, int32_t top) {
+    const uint32_t FRACTION = 0x7FFFFF, HIDDEN_BIT = 0x800000;
+    const int32_t MAX_EXPONENT = 254;
+    const uint32_t light_bits = float_bits_of(light), tint_bits = float_bits_of(tint);
+    const int32_t el = int32_t(light_bits >> 23), et = int32_t(tint_bits >> 23);  // the sign bit left in
+    if (el < 1 || el > MAX_EXPONENT || et > MAX_EXPONENT) {
+        const int32_t t = truncate_saturated(double(light) * level * (2.0 * tint));
+        return t < 0 ? 0 : t > top ? top : t;
+    }
+    const uint32_t ml = (light_bits & FRACTION) | HIDDEN_BIT;
+    const uint32_t mt = et != 0 ? (tint_bits & FRACTION) | HIDDEN_BIT : tint_bits & FRACTION;
+    // light = ml 2^(el - 150), 2 tint = mt 2^(et - 149) (a subnormal: et = 1).
+    const int32_t right = 299 - el - (et != 0 ? et : 1);
+    const uint64_t product = uint64_t(ml * uint32_t(level)) * mt;  // below 2^51
+    const int32_t PRODUCT_BITS = 51;
+    if (product == 0 || right >= PRODUCT_BITS) return 0;
+    if (right <= 0) return top;  // at least ml = 2^23
+    const uint64_t whole = product >> right;
+    return whole > uint64_t(top) ? top : int32_t(whole);
 }
 
 }  // namespace
@@ -114,11 +170,10 @@ int32_t lighting_shader(const ShaderContext& ctx) {
     const Texture* t = ctx.tri.texture;
     if (!can_sample(t)) return 0;
     uint8_t texel = clamped_lookup(*t, ctx.u, ctx.v);
-    Vec3 position = weighted(ctx.tri.p0, ctx.tri.p1, ctx.tri.p2, ctx);
-    Vec3 normal = weighted(ctx.tri.normal0, ctx.tri.normal1, ctx.tri.normal2, ctx);
+    const Vec3 position = normalized(weighted(ctx.tri.p0, ctx.tri.p1, ctx.tri.p2, ctx));
+    const Vec3 normal = normalized(weighted(ctx.tri.normal0, ctx.tri.normal1, ctx.tri.normal2, ctx));
     // Brightest where the surface vector points along the line of sight.
-    float light = clampf(float(vec3_dot(vec3_normalize(position), vec3_normalize(normal)) + LIGHT_FLOOR),
-                         float(LIGHT_FLOOR), 1.0f);
+    const float light = clamped_light(float(dot(position, normal) + LIGHT_FLOOR));
     int32_t red = lit_channel(light, texel >> 5, light_tint.red, 7);
     int32_t green = lit_channel(light, (texel >> 2) & 7, light_tint.green, 7);
     int32_t blue = lit_channel(light, texel & 3, light_tint.blue, 3);

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "math/scalar.h"
+#include "math/vec.h"
+#include "render3d/shaders.h"
 #include "render3d/texel_coord.h"
 #include "render_test_support.h"
 
@@ -166,6 +169,80 @@ TEST(RenderPlainPixel, PlainLookupPicksThePlainTexel) {
         }
         EXPECT_GT(drawn, 1000) << c.name;
     }
+}
+
+// The lighting shader written out as its seven steps with the vector
+// helpers themselves, against the shader's own arithmetic, over spread
+// weights, corners and tints plus the awkward tints and lights.
+int32_t plain_lighting(const ShaderContext& ctx) {
+    const Texture& t = *ctx.tri.texture;
+    const int32_t tx = clampi(int32_t(double(t.width) * ctx.u), 0, t.width - 1);
+    const int32_t ty = clampi(int32_t(double(t.height) * ctx.v), 0, t.height - 1);
+    const uint8_t texel = t.pixels[ty * t.width + tx];
+    const Vec3 p = vec3_add3(vec3_scale(ctx.tri.p0, ctx.c0), vec3_scale(ctx.tri.p1, ctx.c1),
+                             vec3_scale(ctx.tri.p2, ctx.c2));
+    const Vec3 n = vec3_add3(vec3_scale(ctx.tri.normal0, ctx.c0), vec3_scale(ctx.tri.normal1, ctx.c1),
+                             vec3_scale(ctx.tri.normal2, ctx.c2));
+    const double d = vec3_dot(vec3_normalize(p), vec3_normalize(n));
+    const double lifted = d + 0.1;
+    const float light = clampf(float(lifted), 0.1f, 1.0f);
+    const int32_t level[3] = {texel >> 5, (texel >> 2) & 7, texel & 3};
+    const float tint[3] = {light_tint.red, light_tint.green, light_tint.blue};
+    const int32_t top[3] = {7, 7, 3};
+    int32_t out[3];
+    for (int k = 0; k < 3; ++k) {
+        const double scaled = double(light) * level[k];
+        const double product = scaled * (2.0 * tint[k]);
+        out[k] = clampi(truncate_saturated(product), 0, top[k]);
+    }
+    return out[0] * 32 + out[1] * 4 + out[2];
+}
+
+TEST(RenderPlainPixel, LightingShaderFollowsItsSteps) {
+    static uint8_t texels[16 * 16];
+    for (int i = 0; i < 16 * 16; ++i) texels[i] = uint8_t(i * 37 + 11);
+    const Texture texture = {texels, 16, 16};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const struct {
+        const char* name;
+        LightTint tint;
+        float normal_scale;  // 0: every corner vector zero (L = 0.1)
+        bool spread_tint;    // a new tint in 0..1 for every pixel
+    } cases[] = {
+        {"middle tints", {0.5f, 0.5f, 0.5f}, 1.0f, false},
+        {"spread tints", {0.0f, 0.0f, 0.0f}, 1.0f, true},
+        {"full and none", {1.0f, 0.0f, 0.999f}, 1.0f, false},
+        {"no corner vector", {0.7f, 0.3f, 0.9f}, 0.0f, false},
+        {"subnormal, negative and huge tints", {tiny, -0.25f, 3.0e38f}, 1.0f, false},
+        {"infinite and NaN tints", {inf, nan, -inf}, 1.0f, false},
+        {"long corner vectors", {0.6f, 0.8f, 0.4f}, 1000.0f, true},
+    };
+    Spread spread = {88172645u};
+    for (const auto& c : cases) {
+        int wrong = 0;
+        for (int n = 0; n < 4000 && wrong < 5; ++n) {
+            ShaderContext ctx = {};
+            ctx.tri.texture = &texture;
+            Vec3* corners[3] = {&ctx.tri.p0, &ctx.tri.p1, &ctx.tri.p2};
+            Vec3* normals[3] = {&ctx.tri.normal0, &ctx.tri.normal1, &ctx.tri.normal2};
+            for (int k = 0; k < 3; ++k) {
+                *corners[k] = {spread.between(-5, 5), spread.between(-5, 5), spread.between(0.5f, 20)};
+                const float s = c.normal_scale;
+                *normals[k] = {spread.between(-s, s), spread.between(-s, s), spread.between(-s, s)};
+            }
+            ctx.c0 = spread.between(0, 1), ctx.c1 = spread.between(0, 1), ctx.c2 = spread.between(0, 1);
+            ctx.u = spread.between(-0.1f, 1.1f), ctx.v = spread.between(-0.1f, 1.1f);
+            light_tint = c.spread_tint ? LightTint{spread.between(0, 1), spread.between(0, 1), spread.between(0, 1)}
+                                       : c.tint;
+            const int32_t want = plain_lighting(ctx), got = lighting_shader(ctx);
+            if (got != want && ++wrong <= 5) {
+                ADD_FAILURE() << c.name << ", case " << n << ": colour " << got << ", steps give " << want;
+            }
+        }
+    }
+    light_tint = {0.0f, 0.0f, 0.0f};
 }
 
 }  // namespace
