@@ -75,6 +75,8 @@ void draw_span(const SpanSetup& s, int32_t y, int32_t left, int32_t right, doubl
     uint8_t* const pixels = back_buffer;
     float* const depths = depth_buffer;
     int32_t index = y * SCREEN_WIDTH + left;
+    // The row is the same for the whole span; a shader only reads the context.
+    if (s.shader != nullptr) s.ctx->y = y;
     for (int32_t x = left; x < right; ++x, ++index) {
         const float b1 = to_float(to_double(inv * n1));
         const float b2 = to_float(to_double(inv * n2));
@@ -110,7 +112,7 @@ void draw_span(const SpanSetup& s, int32_t y, int32_t left, int32_t right, doubl
             ShaderContext& ctx = *s.ctx;
             ctx.b0 = b0, ctx.b1 = b1, ctx.b2 = b2;
             ctx.c0 = c0, ctx.c1 = c1, ctx.c2 = c2;
-            ctx.x = x, ctx.y = y;
+            ctx.x = x;
             ctx.u = u, ctx.v = v;
             colour = s.shader->fn(ctx) & 0xFF;
         } else {

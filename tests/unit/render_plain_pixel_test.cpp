@@ -147,6 +147,7 @@ TEST(RenderPlainPixel, PlainLookupPicksThePlainTexel) {
     } cases[] = {
         {"screen space", {-30, -20, 0}, {350, 40, 0}, {100, 260, 0}, 1},
         {"camera space, depth 1", {-1.2f, -0.7f, 1}, {1.3f, -0.5f, 1}, {0.1f, 0.8f, 1}, 0},
+        {"camera space, one flat depth", {-3.6f, -2.1f, 3}, {3.9f, -1.5f, 3}, {0.3f, 2.4f, 3}, 0},
         {"camera space, leaning", {-3, -2, 2}, {9, -2, 12}, {-3, 6, 4}, 0},
     };
     for (const auto& c : cases) {
