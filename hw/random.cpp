@@ -14,16 +14,6 @@ constexpr uint32_t CMOS_NMI_DISABLE = 0x80;  // bit 7 of the index keeps NMI off
 const int32_t seed_registers[7] = {0, 2, 4, 6, 7, 8, 9};
 }  // namespace
 
-int32_t random_next() {
-    // Right 5, left 13, right 17, with the old state folded back in.
-    uint32_t s = random_state;
-    uint32_t u = s ^ (s >> 5);
-    uint32_t v = u ^ (u << 13);
-    uint32_t next = s ^ v ^ (v >> 17);
-    random_state = next;
-    return int32_t(next & 0x7FFFFFFF);
-}
-
 double random_float() {
     return double(random_next()) * (1.0 / 2147483648.0);
 }
