@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import zlib
 
-from qemu_machine import Guest, widen_qemu  # noqa: F401 (Guest: for the tests that import it from here)
+from qemu_machine import widen_qemu
 
 
 def f32(x):
@@ -242,3 +242,34 @@ def box_distance(sine, box, point):
     h = box["half_size"]
     d = [max(abs(p[k] - c[k]) - h[k], 0.0) for k in range(3)]
     return (d[0] ** 2 + d[1] ** 2 + d[2] ** 2) ** 0.5
+
+
+# The palettes the scenes load, modelled from the guest's own sine table.
+PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY = 0, 1, 2, 3
+
+
+def scene0_palette(sine, mask):
+    w = 0.008181230868723419
+    weights = [1.0 if mask >> k & 1 else 0.0 for k in range(3)]
+    entries = []
+    for n in range(256):
+        i = 3 * n
+        entries.append(tuple(int((sine.sin(f32((i + 256 * k) * w)) * 31 + 32) * weights[k])
+                             for k in range(3)))
+    return entries
+
+
+def scene1_palette(sine):
+    u = 0.016362461737446838
+    entries = [None] * 256
+    for m in range(128):
+        i = 3 * m
+        red_blue = int(sine.sin(f32((i + 128) * u)) * 31 + 32)
+        entries[m] = (red_blue, int(sine.sin(f32(i * u)) * 31 + 32), red_blue)
+        grey = int(i * 0.0833333358168602)  # 1/12 as a float
+        entries[128 + m] = (grey, grey, int(i * 0.1640625))
+    return entries
+
+
+def grey_palette():
+    return [(i >> 2,) * 3 for i in range(256)]

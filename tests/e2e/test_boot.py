@@ -5,46 +5,20 @@
 import collections
 import os
 import struct
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
     Machine, Guest, symbol_addresses, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
+from e2e_support import host_tables, candidate_dates  # noqa: E402
 
 BUILD = "build"
 
 
 def float32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def host_tables(date):
-    """The start-up tables the hosted build computes for one CMOS date."""
-    with tempfile.TemporaryDirectory() as directory:
-        path = os.path.join(directory, "tables.txt")
-        subprocess.run([os.path.join(BUILD, "frameshot"), "--date", date, "--dump-tables", path],
-                       check=True, capture_output=True)
-        with open(path) as f:
-            lines = f.read().splitlines()
-    tables = {}
-    for line in lines:
-        name, *values = line.split()
-        tables[name] = [int(v, 16) for v in values]
-    return tables
-
-
-def candidate_dates(base, seconds):
-    """The CMOS clock has run on through the firmware's boot by the time the
-    program reads it: the dates a few seconds after the base."""
-    day, clock = base.split("T")
-    h, m, s = (int(x) for x in clock.split(":"))
-    start = h * 3600 + m * 60 + s
-    return ["%sT%02d:%02d:%02d" % (day, (t // 3600) % 24, (t // 60) % 60, t % 60)
-            for t in range(start, start + seconds)]
 
 
 class BootedImage(unittest.TestCase):
@@ -125,7 +99,7 @@ class BootedImage(unittest.TestCase):
                          (228, 98, 22, 120))
         matches = []
         for date in candidate_dates(RTC, 30):
-            host = host_tables(date)
+            host = host_tables(BUILD, date)
             self.assertEqual(sin_table, host["sin_table"])
             self.assertEqual(colour_ring, host["colour_ring"])
             if random_points == host["random_points"]:

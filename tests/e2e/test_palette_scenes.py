@@ -16,52 +16,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
     Machine, symbol_addresses, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
     RTC, VIDEO, FRAME_BYTES)
+from e2e_support import (  # noqa: E402
+    TableSine, scene0_palette, scene1_palette, grey_palette,
+    PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY)
 
 BUILD = "build"
-PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY = 0, 1, 2, 3
-
-
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-class TableSine:
-    """The guest's own table sine, from its sin_table."""
-
-    def __init__(self, table):
-        self.table = table
-
-    def sin(self, x):
-        n = int(x * 325.94932345220167) & 0xFFFFFFFF
-        value = self.table[n & 1023]
-        return -value if n & 1024 else value
-
-
-def scene0_palette(sine, mask):
-    w = 0.008181230868723419
-    weights = [1.0 if mask >> k & 1 else 0.0 for k in range(3)]
-    entries = []
-    for n in range(256):
-        i = 3 * n
-        entries.append(tuple(int((sine.sin(f32((i + 256 * k) * w)) * 31 + 32) * weights[k])
-                             for k in range(3)))
-    return entries
-
-
-def scene1_palette(sine):
-    u = 0.016362461737446838
-    entries = [None] * 256
-    for m in range(128):
-        i = 3 * m
-        red_blue = int(sine.sin(f32((i + 128) * u)) * 31 + 32)
-        entries[m] = (red_blue, int(sine.sin(f32(i * u)) * 31 + 32), red_blue)
-        grey = int(i * 0.0833333358168602)  # 1/12 as a float
-        entries[128 + m] = (grey, grey, int(i * 0.1640625))
-    return entries
-
-
-def grey_palette():
-    return [(i >> 2,) * 3 for i in range(256)]
 
 
 class PaletteScenes(unittest.TestCase):

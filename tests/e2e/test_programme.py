@@ -23,42 +23,19 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    Machine, symbol_addresses, wait_for, rgb332_palette, RTC)
+    Machine, Guest, symbol_addresses, wait_for, rgb332_palette, RTC)
 from e2e_support import (  # noqa: E402
-    Guest, TableSine, write_png, screen_colours, wrong_colours, glyph_mask, host_frames, f32)
+    TableSine, write_png, screen_colours, wrong_colours, glyph_mask, host_frames,
+    scene0_palette, scene1_palette, grey_palette, PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY)
 
 BUILD = "build"
 ARTEFACTS = None
-PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY = 0, 1, 2, 3
 MANDELBROT_FIELDS = ("centre_x", "centre_y", "zoom", "angle", "help_alpha", "help_fade_step")
 PLAYGROUND_FIELDS = ("pitch", "yaw", "roll", "help_alpha", "help_fade_step")
 CAPTION_X = 32
 CAPTION_PIXELS = [(x, y) for y in range(8) for x in range(CAPTION_X, CAPTION_X + 21 * 8)]
 BAR_GREEN, BLACK, WHITE = 28, 0, 255
 PLAY_START = 190.0
-
-
-def scene0_palette(sine, mask):
-    w = 0.008181230868723419
-    weights = [1.0 if mask >> k & 1 else 0.0 for k in range(3)]
-    return [tuple(int((sine.sin(f32((3 * n + 256 * k) * w)) * 31 + 32) * weights[k]) for k in range(3))
-            for n in range(256)]
-
-
-def scene1_palette(sine):
-    u = 0.016362461737446838
-    entries = [None] * 256
-    for m in range(128):
-        i = 3 * m
-        red_blue = int(sine.sin(f32((i + 128) * u)) * 31 + 32)
-        entries[m] = (red_blue, int(sine.sin(f32(i * u)) * 31 + 32), red_blue)
-        grey = int(i * 0.0833333358168602)  # 1/12 as a float
-        entries[128 + m] = (grey, grey, int(i * 0.1640625))
-    return entries
-
-
-def grey_palette():
-    return [(i >> 2,) * 3 for i in range(256)]
 
 
 class Look:
@@ -175,6 +152,16 @@ class Programme(unittest.TestCase):
         self.assertEqual(wrong_colours(look.colours, entries), {},
                          "%s: byte values shown in the wrong colour" % what)
 
+    def assert_palette_changing(self, look, old, new, what):
+        """The screen through old, through new, or caught while the next
+        scene loads new: a palette is loaded entry 0 first and palette_id
+        set after it, and QEMU changes an entry whole on its third
+        component, so the entries below some k are new, the rest old."""
+        splits = [k for k in range(257) if not wrong_colours(look.colours, new[:k] + old[k:])]
+        self.assertTrue(splits, "%s: the colours are neither the old palette, the new one, nor the "
+                        "new one up to some entry and the old above it: %s"
+                        % (what, wrong_colours(look.colours, old)))
+
     def assert_countdown_top(self, look, green_columns, number, caption):
         """Rows 0-7 exactly as the overlay draws them: the caption and the
         number in white over a bar of green_columns green columns."""
@@ -203,8 +190,9 @@ class Programme(unittest.TestCase):
         sine = TableSine(struct.unpack("<1024f", self.guest.bytes("sin_table", 4096)))
         print("\nfirst frame after %.0f s wall clock" % (time.monotonic() - self.started), file=sys.stderr)
 
-        # Scene 0: one of the seven channel masks of its own palette.
-        self.run_to(5.0)
+        # Scene 0: one of the seven channel masks of its own palette, half
+        # a second away from its once-a-second reload.
+        self.run_to(5.5)
         look = self.look("scene0_t05")
         with self.subTest(scene=0):
             self.assertEqual((look.scene, look.palette), (0, PALETTE_SCENE0))
@@ -224,10 +212,13 @@ class Programme(unittest.TestCase):
         with self.subTest(boundary=40):
             self.assert_countdown_top(look, 1, b"140\0", b"seconds until impact\0")
             if look.presented:
-                # Scene 2 loads RGB332 at the start of its own first frame.
+                # Scene 2 loads RGB332 after drawing its own first frame.
                 self.assertIn(look.palette, (PALETTE_SCENE1, PALETTE_RGB332))
-                entries = scene1_palette(sine) if look.palette == PALETTE_SCENE1 else entries332
-                self.assert_palette(look, entries, "the frame ending scene 1")
+                if look.palette == PALETTE_RGB332:
+                    self.assert_palette(look, entries332, "the frame ending scene 1")
+                else:
+                    self.assert_palette_changing(look, scene1_palette(sine), entries332,
+                                                 "the frame ending scene 1")
 
         scene_looks = [(50.0, 2, "scene2_t50"), (80.0, 3, "scene3_t80"), (100.0, 4, "scene4_t100")]
         for seconds, scene, name in scene_looks:
@@ -300,8 +291,11 @@ class Programme(unittest.TestCase):
             if look.presented:
                 # Scene 7 loads the grey ramp at the start of its own first frame.
                 self.assertIn(look.palette, (PALETTE_RGB332, PALETTE_GREY))
-                entries = entries332 if look.palette == PALETTE_RGB332 else grey_palette()
-                self.assert_palette(look, entries, "the frame ending scene 6")
+                if look.palette == PALETTE_GREY:
+                    self.assert_palette(look, grey_palette(), "the frame ending scene 6")
+                else:
+                    self.assert_palette_changing(look, entries332, grey_palette(),
+                                                 "the frame ending scene 6")
 
         self.run_to(181.5)
         look = self.look("scene7_t181")

@@ -15,8 +15,9 @@ whose seed is printed. Checked throughout and at the end:
   - frames keep coming, at the same rate: every sampled interval has new
     frames, and with the view looking straight down at the floor (Down
     held to the pitch limit, so that every pixel is floor and the work per
-    frame hardly depends on where the player stands) the frames per guest
-    second at the end are those at the start, within RATE_FACTOR;
+    frame hardly depends on where the player stands, unless it walked off
+    the floor's edge) the frames per guest second at the end are at least
+    those at the start over RATE_FACTOR;
   - the player stands where physics allows it: its sphere overlaps no box
     by the playground's own overlap rule, it stays at height 0, the boxes
     and the world record are unchanged;
@@ -39,9 +40,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import Machine, symbol_addresses, wait_for, rgb332_palette, RTC  # noqa: E402
+from qemu_machine import Machine, Guest, symbol_addresses, wait_for, rgb332_palette, RTC  # noqa: E402
 from e2e_support import (  # noqa: E402
-    Guest, TableSine, f32, screen_colours, wrong_colours, host_tables, candidate_dates,
+    TableSine, f32, screen_colours, wrong_colours, host_tables, candidate_dates,
     parse_bodies, box_sphere_overlap, box_distance, BODY_BYTES, COLLIDER_BOX, COLLIDER_SPHERE)
 
 PLAY_START = 190.0
@@ -249,8 +250,9 @@ class Soak:
         return 60.0 * (frames_after - frames) / (ticks_after - ticks)
 
     def check_frame_rate(self):
-        self.check(self.rate_end * RATE_FACTOR >= self.rate_start and
-                   self.rate_start * RATE_FACTOR >= self.rate_end,
+        # Faster is no fault: a player who walked off the floor's edge sees
+        # less of it. Slower would mean the machine is losing time.
+        self.check(self.rate_end * RATE_FACTOR >= self.rate_start,
                    "looking at the floor, %.2f frames per guest second at the start and %.2f at the end"
                    % (self.rate_start, self.rate_end))
 
