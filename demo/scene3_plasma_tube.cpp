@@ -6,6 +6,7 @@
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
+#include "math/float_bits.h"
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "math/vec.h"
@@ -53,12 +54,6 @@ constexpr double RING_POINT_STEP = 0.6283185307179586;  // 2 pi / 10
 
 const PixelShader lighting = {lighting_shader};
 
-uint32_t float_bits(float x) {
-    uint32_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 // The table sine's step number, trunc(x * 1024 / pi), read from the bits of
 // x without a real-to-integer conversion: on the x87 every truncating
 // conversion reloads the control word twice, which costs more than all the
@@ -84,12 +79,6 @@ constexpr uint32_t STEP_CONSTANT_HIGH = uint32_t(STEP_CONSTANT >> 32);
 constexpr uint32_t STEP_CONSTANT_LOW = uint32_t(STEP_CONSTANT);
 constexpr int32_t FLOAT_BIAS_AND_SCALE = 127 + FLOAT_MANTISSA_BITS + STEP_SCALE_BITS;  // 194
 
-float bits_float(uint32_t bits) {
-    float x;
-    __builtin_memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
 // fast_sin's step number for the float with these bits.
 inline __attribute__((always_inline)) uint32_t plasma_step(uint32_t bits) {
     uint32_t exponent = bits >> FLOAT_MANTISSA_BITS;  // a set sign bit fails the range test
@@ -98,7 +87,7 @@ inline __attribute__((always_inline)) uint32_t plasma_step(uint32_t bits) {
         uint64_t high = uint64_t(a) * STEP_CONSTANT_HIGH + ((uint64_t(a) * STEP_CONSTANT_LOW) >> 32);
         return uint32_t(high >> (FLOAT_BIAS_AND_SCALE - 32 - int32_t(exponent)));
     }
-    return uint32_t(int32_t(double(bits_float(bits)) * STEPS_PER_RADIAN));
+    return uint32_t(int32_t(double(float_from_bits(bits)) * STEPS_PER_RADIAN));
 }
 
 // The four-wave sum on whole numbers. Every table entry is 0 or a float in
@@ -231,16 +220,16 @@ constexpr uint32_t FLOAT_EXPONENT_ONE = 1u << FLOAT_MANTISSA_BITS;
 // x * 0.5 from the bits of x, which is 0 or a normal float: exact, one
 // multiplication fewer.
 inline __attribute__((always_inline)) float half_of(uint32_t x_bits) {
-    if ((x_bits >> FLOAT_MANTISSA_BITS) > 1) return bits_float(x_bits - FLOAT_EXPONENT_ONE);
-    return float(double(bits_float(x_bits)) * 0.5);
+    if ((x_bits >> FLOAT_MANTISSA_BITS) > 1) return float_from_bits(x_bits - FLOAT_EXPONENT_ONE);
+    return float(double(float_from_bits(x_bits)) * 0.5);
 }
 
 // fast_sqrt of the float with these bits: y * (1.5 - (x * 0.5) * (y * y)) * x
 // in this order, before its rounding to a double.
 inline __attribute__((always_inline)) double plasma_sqrt(uint32_t x_bits) {
     uint32_t y_bits = uint32_t(INV_SQRT_MAGIC - (int32_t(x_bits) >> 1));
-    double y = bits_float(y_bits);
-    return y * (1.5 - double(half_of(x_bits)) * (y * y)) * double(bits_float(x_bits));
+    double y = float_from_bits(y_bits);
+    return y * (1.5 - double(half_of(x_bits)) * (y * y)) * double(float_from_bits(x_bits));
 }
 
 // The image's x87 code rounds every stored real; this loop is compiled
@@ -358,7 +347,7 @@ float scene3_plasma_level(const float sines[4]) {
         m = length > 24 ? m >> (length - 24) : m << (24 - length);
         bits = uint32_t(exponent) << FLOAT_MANTISSA_BITS | (m & FLOAT_MANTISSA);
     }
-    return bits_float(bits);
+    return float_from_bits(bits);
 }
 
 void scene3_diffuse_cell(int32_t n) {

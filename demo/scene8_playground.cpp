@@ -8,6 +8,7 @@
 #include "hw/keyboard.h"
 #include "hw/random.h"
 #include "hw/timer.h"
+#include "math/float_bits.h"
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "physics/collider.h"
@@ -148,14 +149,8 @@ struct SkyColours {
 };
 SkyColours sky_colours;
 
-uint32_t bits_of_float(float x) {
-    uint32_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 const SkyColours& sky_colours_for(float pitch) {
-    const uint32_t bits = bits_of_float(pitch);
+    const uint32_t bits = float_bits(pitch);
     if (sky_colours.built && sky_colours.pitch_bits == bits) return sky_colours;
     double pitch_term = SKY_PER_PITCH * double(pitch);
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {

@@ -1,5 +1,6 @@
 #include "gfx/back_buffer.h"
 
+#include "math/float_bits.h"
 #include "math/scalar.h"
 
 alignas(4) uint8_t back_buffer[SCREEN_PIXELS];
@@ -27,14 +28,8 @@ struct BlendTable {
 };
 BlendTable blend_table;
 
-uint32_t bits_of(float x) {
-    uint32_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 const BlendTable& blend_table_for(float alpha) {
-    const uint32_t bits = bits_of(alpha);
+    const uint32_t bits = float_bits(alpha);
     if (blend_table.built && blend_table.alpha_bits == bits) return blend_table;
     // A byte with the same level in every channel (blue takes its low two
     // bits): one call fills an entry of all three tables.

@@ -76,9 +76,9 @@ inline double dot(const Vec3& a, const Vec3& b) {
 inline float clamped_light(float v) {
     const uint32_t POSITIVE_INFINITY = 0x7F800000u;
     const float low = float(LIGHT_FLOOR);
-    const uint32_t bits = float_bits_of(v);
-    if (bits > POSITIVE_INFINITY || bits < float_bits_of(low)) return low;
-    if (bits > float_bits_of(1.0f)) return 1.0f;
+    const uint32_t bits = float_bits(v);
+    if (bits > POSITIVE_INFINITY || bits < float_bits(low)) return low;
+    if (bits > float_bits(1.0f)) return 1.0f;
     return v;
 }
 
@@ -92,7 +92,7 @@ inline float clamped_light(float v) {
 inline int32_t lit_channel(float light, int32_t level, float tint, int32_t top) {
     const uint32_t FRACTION = 0x7FFFFF, HIDDEN_BIT = 0x800000;
     const int32_t MAX_EXPONENT = 254;
-    const uint32_t light_bits = float_bits_of(light), tint_bits = float_bits_of(tint);
+    const uint32_t light_bits = float_bits(light), tint_bits = float_bits(tint);
     const int32_t el = int32_t(light_bits >> 23), et = int32_t(tint_bits >> 23);  // the sign bit left in
     if (el < 1 || el > MAX_EXPONENT || et > MAX_EXPONENT) {
         const int32_t t = truncate_saturated(double(light) * level * (2.0 * tint));

@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "math/float_bits.h"
+
 inline int32_t truncate_saturated(double v) {
     if (v >= 2147483647.0) return INT32_MAX;
     if (v > -2147483649.0) return int32_t(v);
@@ -29,16 +31,10 @@ inline int32_t clamped_texel(double f, int32_t size) {
 // holds it exactly and truncate_saturated(double(a) * b) truncates the
 // exact product. Here that exact product is formed as a 64-bit integer
 // times a power of two, which gives the same integer.
-inline uint32_t float_bits_of(float x) {
-    uint32_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 __attribute__((noinline)) inline int32_t truncate_product_any(float a, float b) {
     const uint32_t FRACTION = 0x7FFFFF, HIDDEN_BIT = 0x800000;
     const int32_t EXPONENT_BIAS = 127 + 23;  // value = significand * 2^(e - 150)
-    const uint32_t bits_a = float_bits_of(a), bits_b = float_bits_of(b);
+    const uint32_t bits_a = float_bits(a), bits_b = float_bits(b);
     const int32_t ea = int32_t((bits_a >> 23) & 0xFF), eb = int32_t((bits_b >> 23) & 0xFF);
     // An infinity or a NaN takes the double route (it saturates there).
     if (ea == 0xFF || eb == 0xFF) return truncate_saturated(double(a) * b);
@@ -116,18 +112,10 @@ __attribute__((always_inline)) inline int32_t truncate_by_power_of_two(uint32_t 
 // above 1 up to +infinity give 1, negatives and NaNs of either sign 0.
 inline float clamp_weight(float v) {
     const uint32_t ONE = 0x3F800000u, POSITIVE_INFINITY = 0x7F800000u, MINUS_ZERO = 0x80000000u;
-    const uint32_t bits = float_bits_of(v);
+    const uint32_t bits = float_bits(v);
     if (bits <= ONE || bits == MINUS_ZERO) return v;
     if (bits <= POSITIVE_INFINITY) return 1.0f;
     return 0.0f;
-}
-
-// Taken as bits, so that a caller holding a whole number can pass its
-// float's bits without converting it on the FPU.
-inline float float_from_bits(uint32_t bits) {
-    float x;
-    __builtin_memcpy(&x, &bits, sizeof x);
-    return x;
 }
 
 __attribute__((always_inline)) inline int32_t truncate_product_of_bits(uint32_t bits_a, uint32_t bits_b) {
@@ -144,7 +132,7 @@ __attribute__((always_inline)) inline int32_t truncate_product_of_bits(uint32_t 
 }
 
 __attribute__((always_inline)) inline int32_t truncate_product(float a, float b) {
-    return truncate_product_of_bits(float_bits_of(a), float_bits_of(b));
+    return truncate_product_of_bits(float_bits(a), float_bits(b));
 }
 
 // The bits of float(n) for |n| < 2^24, where the conversion is exact:
@@ -173,7 +161,7 @@ __attribute__((always_inline)) inline bool is_finite_bits(uint32_t bits) {
 
 __attribute__((always_inline)) inline int32_t texel_of(float f, int32_t size) {
     const int32_t EXACT_FLOAT_LIMIT = 1 << 24;
-    const uint32_t bits = float_bits_of(f);
+    const uint32_t bits = float_bits(f);
     if (is_power_of_two(size) && is_finite_bits(bits)) {
         const int32_t t = truncate_by_power_of_two(bits, __builtin_ctz(uint32_t(size)));
         if (t <= 0) return 0;
@@ -189,7 +177,7 @@ __attribute__((always_inline)) inline int32_t texel_of(float f, int32_t size) {
 // magnitude is exact as a float, so the product is one of two floats.
 __attribute__((always_inline)) inline int32_t truncate_times(int32_t n, float f) {
     const int32_t EXACT_FLOAT_LIMIT = 1 << 24;
-    const uint32_t bits = float_bits_of(f);
+    const uint32_t bits = float_bits(f);
     if (is_power_of_two(n) && is_finite_bits(bits)) return truncate_by_power_of_two(bits, __builtin_ctz(uint32_t(n)));
     if (n >= EXACT_FLOAT_LIMIT || n <= -EXACT_FLOAT_LIMIT) return truncate_saturated(double(n) * f);
     return truncate_product_of_bits(bits, exact_float_bits_of(n));

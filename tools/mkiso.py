@@ -37,7 +37,7 @@ FIRST_DESCRIPTOR = 16
 DESCRIPTOR_BOOT_RECORD = 0
 DESCRIPTOR_SET_END = 255
 STANDARD_ID = b"CD001"
-EL_TORITO_ID = b"EL TORITO SPECIFICATION"
+EL_TORITO_ID = b"EL TORITO "          # how the boot system identifier begins
 BOOT_RECORD_CATALOG = 0x47        # dword: block of the boot catalog
 
 # The boot catalog: a 32-byte validation entry, then the default entry.
@@ -63,7 +63,7 @@ def boot_entry(iso):
         if descriptor[0] == DESCRIPTOR_SET_END:
             raise IsoError("the ISO has no El Torito boot record")
         if descriptor[0] == DESCRIPTOR_BOOT_RECORD and \
-                descriptor[7:39].rstrip(b"\0") == EL_TORITO_ID:
+                descriptor[7:39].startswith(EL_TORITO_ID):
             break
         block += 1
     catalog_block = struct.unpack_from("<I", descriptor, BOOT_RECORD_CATALOG)[0]

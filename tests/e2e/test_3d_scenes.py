@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
     Machine, symbol_addresses, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
     RTC, VIDEO, FRAME_BYTES)
+from e2e_support import screen_colours  # noqa: E402
 
 BUILD = "build"
 PALETTE_RGB332 = 2
@@ -57,12 +58,7 @@ class EffectScenes(unittest.TestCase):
             self.machine.cont()
         self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
         self.assertEqual((width, height), (640, 400))
-        colours = {}
-        for y in range(200):
-            for x in range(320):
-                p = (2 * y * 640 + 2 * x) * 3
-                colours.setdefault(video[y * 320 + x], set()).add(tuple(rgb[p:p + 3]))
-        return t, scene, palette, colours
+        return t, scene, palette, screen_colours(rgb, video)
 
     def test_scenes_and_palette(self):
         entries = rgb332_palette()

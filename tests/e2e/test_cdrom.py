@@ -47,7 +47,7 @@ def el_torito_default_entry(iso):
         descriptor = iso[block * CD_SECTOR:(block + 1) * CD_SECTOR]
         assert descriptor[1:6] == b"CD001", "no ISO 9660 volume descriptor at block %d" % block
         assert descriptor[0] != 255, "no El Torito boot record"
-        if descriptor[0] == 0 and descriptor[7:30] == b"EL TORITO SPECIFICATION":
+        if descriptor[0] == 0 and descriptor[7:17] == b"EL TORITO ":
             break
         block += 1
     catalog = iso[struct.unpack_from("<I", descriptor, 0x47)[0] * CD_SECTOR:][:64]

@@ -17,7 +17,7 @@ from qemu_machine import (  # noqa: E402
     Machine, symbol_addresses, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
     RTC, VIDEO, FRAME_BYTES)
 from e2e_support import (  # noqa: E402
-    TableSine, scene0_palette, scene1_palette, grey_palette,
+    TableSine, screen_colours, scene0_palette, scene1_palette, grey_palette,
     PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY)
 
 BUILD = "build"
@@ -60,12 +60,7 @@ class PaletteScenes(unittest.TestCase):
             self.machine.cont()
         self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
         self.assertEqual((width, height), (640, 400))
-        colours = {}
-        for y in range(200):
-            for x in range(320):
-                p = (2 * y * 640 + 2 * x) * 3
-                colours.setdefault(video[y * 320 + x], set()).add(tuple(rgb[p:p + 3]))
-        return t, scene, palette, colours
+        return t, scene, palette, screen_colours(rgb, video)
 
     def assert_palette(self, colours, entries, what):
         wrong = {}
