@@ -92,6 +92,11 @@ def bochsrc(image, log):
     ])
 
 
+def default_signals():
+    for number in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGTERM):
+        signal.signal(number, signal.SIG_DFL)
+
+
 def run_bochs(work, image):
     log = os.path.join(work, "bochs.log")
     config = os.path.join(work, "bochsrc")
@@ -99,11 +104,12 @@ def run_bochs(work, image):
         f.write(bochsrc(image, log))
     with open(os.path.join(work, "console.txt"), "w") as console:
         # A shell that runs us in the background leaves SIGINT ignored, and
-        # an ignored signal stays ignored across exec: give Bochs the default
-        # back, or the Ctrl-C below never reaches its debugger.
+        # nohup SIGHUP; an ignored signal stays ignored across exec. Give
+        # Bochs the defaults back, or the Ctrl-C below never reaches its
+        # debugger.
         process = subprocess.Popen(["bochs", "-q", "-f", config], cwd=work, stdin=subprocess.PIPE,
                                    stdout=console, stderr=subprocess.STDOUT, text=True,
-                                   preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                                   preexec_fn=default_signals)
         try:
             process.stdin.write("c\n")          # the debugger stops before the first instruction
             process.stdin.flush()
