@@ -3,8 +3,12 @@
 models than QEMU, and reads its log: the loader must reach the program, the
 program must set up the interrupt controllers and the timer as intended and
 keep taking timer interrupts, and no device may complain about how it was
-programmed. Bochs runs headless (the VNC display with no client) for a fixed
-wall-clock time, is stopped through its debugger and quits.
+programmed. Bochs runs headless (the VNC display with no client) under its
+debugger, which is fed every command at once: run a fixed number of
+instructions (well past the start-up tables), break at the next call of
+draw_frame, quit. That needs no signals and no clock, so the run is the same
+on a fast machine and a slow one, and it stops in the frame loop, where
+interrupts are on, never inside the timer's handler.
 
 Exit status 0 on success; on failure a message and status 1.
 """
@@ -13,20 +17,22 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 MEMORY_MIB = 32
 HEADS = 16                          # the image is padded to whole cylinders
 SECTORS_PER_TRACK = 63
 SECTOR_BYTES = 512
-RUN_SECONDS = 30                    # wall clock; guest time runs freely (sync=none)
-QUIT_SECONDS = 30
-QUIT_POLL_SECONDS = 1
+# The start-up tables take some 300 million instructions under Bochs; after
+# 600 million the program has drawn frames for several guest seconds. About
+# 20 s of wall-clock time here.
+RUN_INSTRUCTIONS = 600_000_000
+BREAK_SYMBOL = "_Z10draw_framev"    # draw_frame(), called from the frame loop
+TIMEOUT_SECONDS = 600               # a run that never reaches the breakpoint
+LOG_TAIL_LINES = 60
 BIOS = "/usr/share/bochs/BIOS-bochs-latest"
 VGA_BIOS = "/usr/share/bochs/VGABIOS-lgpl-latest"
 PACKAGES = "bochs bochsbios"
@@ -45,19 +51,27 @@ PIT_WRITES = ["write to port 0x0043, value = 0x34",
 PIC_OFFSETS = ["offset = INT 20", "offset = INT 28"]
 TIMER_IRQ = "signalling IRQ #0"
 MASTER_EOI = "IO write to 0x0020 = 0x20"
-MIN_TIMER_INTERRUPTS = 10           # proves the handler runs and acknowledges
+# A tick is 66 667 instructions at Bochs's 4 million a second, so the run's
+# last 300 million make some 4 500 ticks; a thousand proves the handler runs,
+# acknowledges and keeps the clock going.
+MIN_TIMER_INTERRUPTS = 1000
 CR0_PROTECTED = 0x1
 EFLAGS_INTERRUPTS = 0x200
 
 PT_LOAD = 1
+SHT_SYMTAB = 2
 
 
-def loaded_ranges(elf_path):
-    """[start, end) of each loadable segment of a 32-bit ELF file."""
+def read_elf(elf_path):
     with open(elf_path, "rb") as f:
         data = f.read()
     if data[:4] != b"\x7fELF" or data[4] != 1:
         raise ValueError(elf_path + " is not a 32-bit ELF file")
+    return data
+
+
+def loaded_ranges(data):
+    """[start, end) of each loadable segment of a 32-bit ELF file."""
     phoff, = struct.unpack_from("<I", data, 0x1C)
     phentsize, phnum = struct.unpack_from("<HH", data, 0x2A)
     ranges = []
@@ -66,6 +80,24 @@ def loaded_ranges(elf_path):
         if p_type == PT_LOAD and p_memsz:
             ranges.append((p_vaddr, p_vaddr + p_memsz))
     return ranges
+
+
+def symbol_address(data, name):
+    """The value of the named symbol in a 32-bit ELF file's symbol table."""
+    shoff, = struct.unpack_from("<I", data, 0x20)
+    shentsize, shnum = struct.unpack_from("<HH", data, 0x2E)
+    sections = [struct.unpack_from("<IIIIIIIIII", data, shoff + i * shentsize) for i in range(shnum)]
+    wanted = name.encode()
+    for _, sh_type, _, _, offset, size, link, _, _, entsize in sections:
+        if sh_type != SHT_SYMTAB:
+            continue
+        strings = sections[link][4]
+        for at in range(offset, offset + size, entsize):
+            st_name, st_value = struct.unpack_from("<II", data, at)
+            end = data.index(b"\0", strings + st_name)
+            if data[strings + st_name:end] == wanted:
+                return st_value
+    raise ValueError("no symbol %s in the ELF file" % name)
 
 
 def bochsrc(image, log):
@@ -92,52 +124,26 @@ def bochsrc(image, log):
     ])
 
 
-def default_signals():
-    for number in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGTERM):
-        signal.signal(number, signal.SIG_DFL)
-
-
-def run_bochs(work, image):
+def run_bochs(work, image, break_address):
+    """Bochs's log lines, and a failure text if it did not finish in time."""
     log = os.path.join(work, "bochs.log")
     config = os.path.join(work, "bochsrc")
     with open(config, "w") as f:
         f.write(bochsrc(image, log))
+    commands = "s %d\nlb 0x%x\nc\nq\n" % (RUN_INSTRUCTIONS, break_address)
+    problem = None
     with open(os.path.join(work, "console.txt"), "w") as console:
-        # A shell that runs us in the background leaves SIGINT ignored, and
-        # nohup SIGHUP; an ignored signal stays ignored across exec. Give
-        # Bochs the defaults back, or the Ctrl-C below never reaches its
-        # debugger.
-        process = subprocess.Popen(["bochs", "-q", "-f", config], cwd=work, stdin=subprocess.PIPE,
-                                   stdout=console, stderr=subprocess.STDOUT, text=True,
-                                   preexec_fn=default_signals)
         try:
-            process.stdin.write("c\n")          # the debugger stops before the first instruction
-            process.stdin.flush()
-            time.sleep(RUN_SECONDS)
-            # Ctrl-C brings back the debugger prompt, which then reads the quit
-            # command; a Ctrl-C that lands at a bad moment is lost, so repeat it.
-            deadline = time.monotonic() + QUIT_SECONDS
-            while process.poll() is None and time.monotonic() < deadline:
-                process.send_signal(signal.SIGINT)
-                time.sleep(QUIT_POLL_SECONDS)
-                if process.poll() is None:
-                    process.stdin.write("q\n")
-                    process.stdin.flush()
-                    try:
-                        process.wait(timeout=QUIT_POLL_SECONDS)
-                    except subprocess.TimeoutExpired:
-                        pass
-        except BrokenPipeError:
-            pass
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            subprocess.run(["bochs", "-q", "-f", config], cwd=work, input=commands, text=True,
+                           stdout=console, stderr=subprocess.STDOUT, timeout=TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            problem = ("Bochs did not reach draw_frame after %d instructions and quit within %d s"
+                       % (RUN_INSTRUCTIONS, TIMEOUT_SECONDS))
     with open(log, errors="replace") as f:
-        return f.read().splitlines()
+        return f.read().splitlines(), problem
 
 
-def check(lines, program_ranges):
+def check(lines, program_ranges, break_address):
     failures = []
     parsed = [m.groups() for m in map(LOG_LINE.match, lines) if m]
     boot = next((i for i, p in enumerate(parsed) if p[3] == BOOT_LINE), None)
@@ -180,6 +186,8 @@ def check(lines, program_ranges):
         address = int(eip.group(1), 16)
         if not any(start <= address < end for start, end in program_ranges):
             failures.append("EIP 0x%08x is outside the program" % address)
+        elif address != break_address:
+            failures.append("stopped at EIP 0x%08x, not at draw_frame (0x%08x)" % (address, break_address))
         if not int(cr0.group(1), 16) & CR0_PROTECTED:
             failures.append("not in protected mode at quit (CR0=0x%s)" % cr0.group(1))
         if " IF " not in " " + eflags.group(1) + " ":
@@ -195,20 +203,22 @@ def main():
         print("FAIL: Bochs is not installed (Debian packages: %s)" % PACKAGES)
         return 1
     image = os.path.join(args.build_dir, "demo.img")
-    elf = os.path.join(args.build_dir, "demo.elf")
+    elf = read_elf(os.path.join(args.build_dir, "demo.elf"))
+    break_address = symbol_address(elf, BREAK_SYMBOL)
     with tempfile.TemporaryDirectory() as work:
         # Bochs locks the image with a file beside it: run on a private copy.
         copy = os.path.join(work, "demo.img")
         shutil.copyfile(image, copy)
-        lines = run_bochs(work, copy)
-        failures = check(lines, loaded_ranges(elf))
-        if failures:
-            for line in lines:
-                m = LOG_LINE.match(line)
-                if m and m.group(2) in "iep" and m.group(3) != "PLUGIN":
-                    print(line)
+        lines, problem = run_bochs(work, copy, break_address)
+        failures = ([problem] if problem else []) + check(lines, loaded_ranges(elf), break_address)
     for failure in failures:
         print("FAIL:", failure)
+    if failures:
+        shown = [line for line in lines
+                 if (m := LOG_LINE.match(line)) and m.group(2) in "iep" and m.group(3) != "PLUGIN"]
+        print("The last %d lines of Bochs's log:" % LOG_TAIL_LINES)
+        for line in shown[-LOG_TAIL_LINES:]:
+            print(line)
     print("%d passed, %d failed" % (0 if failures else 1, len(failures)))
     return 1 if failures else 0
 
