@@ -3,6 +3,7 @@
 #include "boot/start_up.h"
 #include "demo/sequencer.h"
 #include "math/ripple.h"
+#include "math/rounding.h"
 #include "math/scalar.h"
 #include "render3d/texel_coord.h"
 
@@ -46,28 +47,52 @@ uint8_t clamped_lookup(const Texture& t, float u, float v) {
     return t.pixels[ty * t.width + tx];
 }
 
-// The shader's vector steps, written out on the context's own fields
-// (read by reference: no copies of the records per pixel). Each has the
-// operations of the named vector helper in its order, every float result
-// rounded to a float and every double one to a double:
-// vec3_add3(vec3_scale(a, c0), vec3_scale(b, c1), vec3_scale(e, c2)).
-inline Vec3 weighted(const Vec3& a, const Vec3& b, const Vec3& e, const ShaderContext& ctx) {
-    const float ax = float(double(a.x) * ctx.c0), ay = float(double(a.y) * ctx.c0), az = float(double(a.z) * ctx.c0);
-    const float bx = float(double(b.x) * ctx.c1), by = float(double(b.y) * ctx.c1), bz = float(double(b.z) * ctx.c1);
-    const float ex = float(double(e.x) * ctx.c2), ey = float(double(e.y) * ctx.c2), ez = float(double(e.z) * ctx.c2);
-    return {float(double(ax) + bx + ex), float(double(ay) + by + ey), float(double(az) + bz + ez)};
+// The lighting shader's vector steps: vec3_add3 of three vec3_scale, both
+// normalizations and the dot product, with the operations of those helpers
+// in their order. The image's build stores every real it makes, and that
+// rounds each double operation to a double and each float one to a float;
+// here the code is compiled without -ffloat-store and rounds by a store
+// only where a result is inexact, which halves the x87 instructions per
+// pixel. Exact without a rounding: the product of two floats (at most 48
+// significant bits), a float times 0.5, every float-to-double conversion.
+#define ROUNDED_BY_HAND __attribute__((optimize("no-float-store"), always_inline)) inline
+
+struct Direction {
+    float x, y, z;
+};
+
+// a c0 + b c1 + e c2: each product rounded to a float, the two sums to
+// doubles, the result to a float.
+ROUNDED_BY_HAND float weighted(float a, float b, float e, const ShaderContext& ctx) {
+    const float pa = round_to_float(double(a) * ctx.c0);
+    const float pb = round_to_float(double(b) * ctx.c1);
+    const float pe = round_to_float(double(e) * ctx.c2);
+    return round_to_float(round_to_double(round_to_double(double(pa) + pb) + pe));
 }
 
-// vec3_normalize: one fast inverse square root of the rounded square.
-inline Vec3 normalized(const Vec3& v) {
-    const float q = float(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
-    const double k = fast_inv_sqrt(q);
-    return {float(v.x * k), float(v.y * k), float(v.z * k)};
+// vec3_normalize: the rounded square, fast_inv_sqrt's guess from its bits
+// and Newton step, each component scaled by that double.
+ROUNDED_BY_HAND Direction normalized(float x, float y, float z) {
+    const int32_t INV_SQRT_MAGIC = 0x5F3759DF;
+    const float q = round_to_float(round_to_double(round_to_double(double(x) * x + double(y) * y) + double(z) * z));
+    const double g = float_from_bits(uint32_t(INV_SQRT_MAGIC) - uint32_t(int32_t(float_bits(q)) >> 1));
+    const double k = round_to_double(g * round_to_double(1.5 - round_to_double(double(q) * 0.5 * (g * g))));
+    return {round_to_float(round_to_double(x * k)), round_to_float(round_to_double(y * k)),
+            round_to_float(round_to_double(z * k))};
 }
 
-// vec3_dot.
-inline double dot(const Vec3& a, const Vec3& b) {
-    return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+// vec3_dot(vec3_normalize(P), vec3_normalize(N)) + 0.1, rounded to the
+// float clampf is given. A call of its own: the shader around it keeps
+// the plain build's rounding rules.
+__attribute__((optimize("no-float-store"), noinline)) float surface_light(const ShaderContext& ctx) {
+    const Triangle& t = ctx.tri;
+    const Direction p = normalized(weighted(t.p0.x, t.p1.x, t.p2.x, ctx), weighted(t.p0.y, t.p1.y, t.p2.y, ctx),
+                                   weighted(t.p0.z, t.p1.z, t.p2.z, ctx));
+    const Direction n = normalized(weighted(t.normal0.x, t.normal1.x, t.normal2.x, ctx),
+                                   weighted(t.normal0.y, t.normal1.y, t.normal2.y, ctx),
+                                   weighted(t.normal0.z, t.normal1.z, t.normal2.z, ctx));
+    const double dot = round_to_double(round_to_double(double(p.x) * n.x + double(p.y) * n.y) + double(p.z) * n.z);
+    return round_to_float(round_to_double(dot + LIGHT_FLOOR));
 }
 
 // clampf(v, 0.1f, 1) on the float's bits: positive floats order as their
@@ -170,10 +195,8 @@ int32_t lighting_shader(const ShaderContext& ctx) {
     const Texture* t = ctx.tri.texture;
     if (!can_sample(t)) return 0;
     uint8_t texel = clamped_lookup(*t, ctx.u, ctx.v);
-    const Vec3 position = normalized(weighted(ctx.tri.p0, ctx.tri.p1, ctx.tri.p2, ctx));
-    const Vec3 normal = normalized(weighted(ctx.tri.normal0, ctx.tri.normal1, ctx.tri.normal2, ctx));
     // Brightest where the surface vector points along the line of sight.
-    const float light = clamped_light(float(dot(position, normal) + LIGHT_FLOOR));
+    const float light = clamped_light(surface_light(ctx));
     int32_t red = lit_channel(light, texel >> 5, light_tint.red, 7);
     int32_t green = lit_channel(light, (texel >> 2) & 7, light_tint.green, 7);
     int32_t blue = lit_channel(light, texel & 3, light_tint.blue, 3);
