@@ -246,17 +246,28 @@ __attribute__((optimize("no-float-store"))) void plasma_row(
         const Evaluated dy2 = row_dy2[k][y];
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) squared_bits[k][x] = float_bits(float(column_dx2[k][x] + dy2));
     }
+    // Each wave's sine steps along the row, one stage at a time: the
+    // distances (the store rounds each to a double), the arguments' bits,
+    // the step numbers. Columns do not depend on each other, so the
+    // processor overlaps the long x87 chains of neighbouring columns; with
+    // all the work of a pixel in one loop body it could not, and the loop
+    // ran about a third slower. The sums, a chain through the four waves,
+    // come in a loop of their own below.
+    uint32_t steps[WAVES][SCREEN_WIDTH];
+    for (int32_t k = 0; k < WAVES; ++k) {
+        volatile double distance[SCREEN_WIDTH];
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) distance[x] = plasma_sqrt(squared_bits[k][x]);
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            float argument = float(WAVE_NUMBER * distance[x] + phase);
+            steps[k][x] = float_bits(argument);
+        }
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) steps[k][x] = plasma_step(steps[k][x]) & (STEP_COUNT - 1);
+    }
     RgbCell* row = &rgb_canvas[y * SCREEN_WIDTH];
     for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-        Sum s = {0, 0};
-#pragma GCC unroll 4
-        for (int32_t k = 0; k < WAVES; ++k) {
-            uint32_t x_bits = squared_bits[k][x];
-            volatile double d = plasma_sqrt(x_bits);
-            float argument = float(WAVE_NUMBER * d + phase);
-            Sum quarter = quarter_sine[plasma_step(float_bits(argument)) & (STEP_COUNT - 1)];
-            s = k == 0 ? quarter : rounded_sum(added(s, quarter));  // a lone quarter is a float already
-        }
+        Sum s = quarter_sine[steps[0][x]];  // a lone quarter is a float already
+#pragma GCC unroll 3
+        for (int32_t k = 1; k < WAVES; ++k) s = rounded_sum(added(s, quarter_sine[steps[k][x]]));
         Rounded v = level_of(s);
         RgbCell& cell = row[x];
         cell.red = tinted(red, v);
