@@ -51,47 +51,59 @@ uint8_t clamped_lookup(const Texture& t, float u, float v) {
 // normalizations and the dot product, with the operations of those helpers
 // in their order. The image's build stores every real it makes, and that
 // rounds each double operation to a double and each float one to a float;
-// here the code is compiled without -ffloat-store and rounds by a store
-// only where a result is inexact, which halves the x87 instructions per
-// pixel. Exact without a rounding: the product of two floats (at most 48
+// this function is compiled without -ffloat-store and rounds by a store
+// only where a result can be inexact, leaving out the trips of exact
+// values through memory: the product of two floats (at most 48
 // significant bits), a float times 0.5, every float-to-double conversion.
-#define ROUNDED_BY_HAND __attribute__((optimize("no-float-store"), always_inline)) inline
-
-struct Direction {
-    float x, y, z;
-};
-
-// a c0 + b c1 + e c2: each product rounded to a float, the two sums to
-// doubles, the result to a float.
-ROUNDED_BY_HAND float weighted(float a, float b, float e, const ShaderContext& ctx) {
-    const float pa = round_to_float(double(a) * ctx.c0);
-    const float pb = round_to_float(double(b) * ctx.c1);
-    const float pe = round_to_float(double(e) * ctx.c2);
-    return round_to_float(round_to_double(round_to_double(double(pa) + pb) + pe));
-}
-
-// vec3_normalize: the rounded square, fast_inv_sqrt's guess from its bits
-// and Newton step, each component scaled by that double.
-ROUNDED_BY_HAND Direction normalized(float x, float y, float z) {
-    const int32_t INV_SQRT_MAGIC = 0x5F3759DF;
-    const float q = round_to_float(round_to_double(round_to_double(double(x) * x + double(y) * y) + double(z) * z));
-    const double g = float_from_bits(uint32_t(INV_SQRT_MAGIC) - uint32_t(int32_t(float_bits(q)) >> 1));
-    const double k = round_to_double(g * round_to_double(1.5 - round_to_double(double(q) * 0.5 * (g * g))));
-    return {round_to_float(round_to_double(x * k)), round_to_float(round_to_double(y * k)),
-            round_to_float(round_to_double(z * k))};
-}
-
-// vec3_dot(vec3_normalize(P), vec3_normalize(N)) + 0.1, rounded to the
-// float clampf is given. A call of its own: the shader around it keeps
-// the plain build's rounding rules.
+// It is a call of its own, so the shader around it keeps the plain build's
+// rules. P and N are six independent sums; they go through each step side
+// by side, which lets the processor overlap their x87 chains.
+//
+// Returns vec3_dot(vec3_normalize(P), vec3_normalize(N)) + 0.1, rounded to
+// the float clampf is given.
 __attribute__((optimize("no-float-store"), noinline)) float surface_light(const ShaderContext& ctx) {
+    const int32_t INV_SQRT_MAGIC = 0x5F3759DF;
     const Triangle& t = ctx.tri;
-    const Direction p = normalized(weighted(t.p0.x, t.p1.x, t.p2.x, ctx), weighted(t.p0.y, t.p1.y, t.p2.y, ctx),
-                                   weighted(t.p0.z, t.p1.z, t.p2.z, ctx));
-    const Direction n = normalized(weighted(t.normal0.x, t.normal1.x, t.normal2.x, ctx),
-                                   weighted(t.normal0.y, t.normal1.y, t.normal2.y, ctx),
-                                   weighted(t.normal0.z, t.normal1.z, t.normal2.z, ctx));
-    const double dot = round_to_double(round_to_double(double(p.x) * n.x + double(p.y) * n.y) + double(p.z) * n.z);
+    const float first[6] = {t.p0.x, t.p0.y, t.p0.z, t.normal0.x, t.normal0.y, t.normal0.z};
+    const float second[6] = {t.p1.x, t.p1.y, t.p1.z, t.normal1.x, t.normal1.y, t.normal1.z};
+    const float third[6] = {t.p2.x, t.p2.y, t.p2.z, t.normal2.x, t.normal2.y, t.normal2.z};
+    // vec3_scale: each product rounded to a float.
+    float scaled0[6], scaled1[6], scaled2[6];
+#pragma GCC unroll 6
+    for (int32_t j = 0; j < 6; ++j) {
+        scaled0[j] = round_to_float(double(first[j]) * ctx.c0);
+        scaled1[j] = round_to_float(double(second[j]) * ctx.c1);
+        scaled2[j] = round_to_float(double(third[j]) * ctx.c2);
+    }
+    // vec3_add3: the two sums rounded to doubles, the result to a float.
+    double partial[6];
+#pragma GCC unroll 6
+    for (int32_t j = 0; j < 6; ++j) partial[j] = round_to_double(double(scaled0[j]) + scaled1[j]);
+    float sum[6];
+#pragma GCC unroll 6
+    for (int32_t j = 0; j < 6; ++j) sum[j] = round_to_float(round_to_double(partial[j] + scaled2[j]));
+    // vec3_normalize of P (0..2) and N (3..5): the rounded square, then
+    // fast_inv_sqrt's guess from its bits and Newton step, then each
+    // component scaled by that double.
+    float square[2];
+#pragma GCC unroll 2
+    for (int32_t v = 0; v < 2; ++v) {
+        const float* c = &sum[3 * v];
+        square[v] = round_to_float(
+            round_to_double(round_to_double(double(c[0]) * c[0] + double(c[1]) * c[1]) + double(c[2]) * c[2]));
+    }
+    double scale[2];
+#pragma GCC unroll 2
+    for (int32_t v = 0; v < 2; ++v) {
+        const double g = float_from_bits(uint32_t(INV_SQRT_MAGIC) - uint32_t(int32_t(float_bits(square[v])) >> 1));
+        scale[v] = round_to_double(g * round_to_double(1.5 - round_to_double(double(square[v]) * 0.5 * (g * g))));
+    }
+    float unit[6];
+#pragma GCC unroll 6
+    for (int32_t j = 0; j < 6; ++j) unit[j] = round_to_float(round_to_double(sum[j] * scale[j / 3]));
+    // vec3_dot, then the 0.1.
+    const double dot =
+        round_to_double(round_to_double(double(unit[0]) * unit[3] + double(unit[1]) * unit[4]) + double(unit[2]) * unit[5]);
     return round_to_float(round_to_double(dot + LIGHT_FLOOR));
 }
 
