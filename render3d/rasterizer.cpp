@@ -64,6 +64,12 @@ inline float to_float(double x) {
 // at depth 1). Then w_i * b_i * q is b_i itself, a float, and both of its
 // roundings leave it as it is: c_i is b_i clamped, and the depth sums the
 // weights without the products.
+//
+// Perspective spans go in runs of PERSPECTIVE_RUN pixels (see below).
+// Screen-space spans (unit weights) have short chains and take their
+// pixels one at a time: under emulation a run's arrays would only add work.
+constexpr int32_t PERSPECTIVE_RUN = 32;
+
 template <bool EXACT_STEPS, bool UNIT_WEIGHTS>
 void draw_span(const SpanSetup& s, int32_t y, int32_t left, int32_t right, double n1, double n2) {
     const double w0 = s.w0, w1 = s.w1, w2 = s.w2;
@@ -77,57 +83,74 @@ void draw_span(const SpanSetup& s, int32_t y, int32_t left, int32_t right, doubl
     int32_t index = y * SCREEN_WIDTH + left;
     // The row is the same for the whole span; a shader only reads the context.
     if (s.shader != nullptr) s.ctx->y = y;
-    for (int32_t x = left; x < right; ++x, ++index) {
-        const float b1 = to_float(to_double(inv * n1));
-        const float b2 = to_float(to_double(inv * n2));
-        if (EXACT_STEPS) {
-            n1 += ey2, n2 -= ey1;
-        } else {
-            n1 = to_double(n1 + ey2), n2 = to_double(n2 - ey1);
+    // A run of pixels at a time: first the screen weights and depth of each,
+    // then, pixel by pixel, the depth test and everything after it. No pixel
+    // of a row depends on another (each has its own buffer cells, and
+    // shaders only read), so the order changes nothing; but in the short
+    // first loop the processor overlaps the x87 chains of neighbouring
+    // pixels, which a loop doing all of a pixel's work at once keeps apart
+    // (the playground's intro: 12 % more instructions, 7-20 % less time).
+    constexpr int32_t SPAN_RUN = UNIT_WEIGHTS ? 1 : PERSPECTIVE_RUN;
+    float weight0[SPAN_RUN], weight1[SPAN_RUN], weight2[SPAN_RUN], run_depth[SPAN_RUN];
+    for (int32_t start = left; start < right; start += SPAN_RUN) {
+        const int32_t count = right - start < SPAN_RUN ? right - start : SPAN_RUN;
+        for (int32_t i = 0; i < count; ++i) {
+            const float b1 = to_float(to_double(inv * n1));
+            const float b2 = to_float(to_double(inv * n2));
+            if (EXACT_STEPS) {
+                n1 += ey2, n2 -= ey1;
+            } else {
+                n1 = to_double(n1 + ey2), n2 = to_double(n2 - ey1);
+            }
+            const float b0 = to_float(to_double(to_double(1.0 - b1) - b2));
+            if (UNIT_WEIGHTS) {
+                run_depth[i] = to_float(to_double(to_double(double(b0) + b1) + b2));
+            } else {
+                run_depth[i] = to_float(to_double(to_double(w0 * b0 + w1 * b1) + w2 * b2));
+            }
+            weight0[i] = b0, weight1[i] = b1, weight2[i] = b2;
         }
-        const float b0 = to_float(to_double(to_double(1.0 - b1) - b2));
-        float depth;
-        if (UNIT_WEIGHTS) {
-            depth = to_float(to_double(to_double(double(b0) + b1) + b2));
-        } else {
-            depth = to_float(to_double(to_double(w0 * b0 + w1 * b1) + w2 * b2));
-        }
-        // Strictly nearer only; a NaN depth never passes.
-        if (s.test_depth && !(depth > depths[index])) continue;
+        for (int32_t i = 0; i < count; ++i, ++index) {
+            const int32_t x = start + i;
+            const float b0 = weight0[i], b1 = weight1[i], b2 = weight2[i];
+            const float depth = run_depth[i];
+            // Strictly nearer only; a NaN depth never passes.
+            if (s.test_depth && !(depth > depths[index])) continue;
 
-        float c0, c1, c2;
-        if (UNIT_WEIGHTS) {
-            c0 = clamp_weight(b0), c1 = clamp_weight(b1), c2 = clamp_weight(b2);
-        } else {
-            const double q = s.fixed_q ? s.q_fixed : to_double(1.0 / double(depth));
-            c0 = clamp_weight(to_float(to_double(w0 * b0 * q)));
-            c1 = clamp_weight(to_float(to_double(w1 * b1 * q)));
-            c2 = clamp_weight(to_float(to_double(w2 * b2 * q)));
-        }
-        const float u = to_float(to_double(to_double(c0 * u0 + c1 * u1) + c2 * u2));
-        const float v = to_float(to_double(to_double(c0 * v0 + c1 * v1) + c2 * v2));
+            float c0, c1, c2;
+            if (UNIT_WEIGHTS) {
+                c0 = clamp_weight(b0), c1 = clamp_weight(b1), c2 = clamp_weight(b2);
+            } else {
+                const double q = s.fixed_q ? s.q_fixed : to_double(1.0 / double(depth));
+                c0 = clamp_weight(to_float(to_double(w0 * b0 * q)));
+                c1 = clamp_weight(to_float(to_double(w1 * b1 * q)));
+                c2 = clamp_weight(to_float(to_double(w2 * b2 * q)));
+            }
+            const float u = to_float(to_double(to_double(c0 * u0 + c1 * u1) + c2 * u2));
+            const float v = to_float(to_double(to_double(c0 * v0 + c1 * v1) + c2 * v2));
 
-        int32_t colour;
-        if (s.shader != nullptr) {
-            ShaderContext& ctx = *s.ctx;
-            ctx.b0 = b0, ctx.b1 = b1, ctx.b2 = b2;
-            ctx.c0 = c0, ctx.c1 = c1, ctx.c2 = c2;
-            ctx.x = x;
-            ctx.u = u, ctx.v = v;
-            colour = s.shader->fn(ctx) & 0xFF;
-        } else {
-            const int32_t tx = texel_of(u, s.texture->width);
-            const int32_t ty = texel_of(v, s.texture->height);
-            colour = s.texture->pixels[ty * s.texture->width + tx];
+            int32_t colour;
+            if (s.shader != nullptr) {
+                ShaderContext& ctx = *s.ctx;
+                ctx.b0 = b0, ctx.b1 = b1, ctx.b2 = b2;
+                ctx.c0 = c0, ctx.c1 = c1, ctx.c2 = c2;
+                ctx.x = x;
+                ctx.u = u, ctx.v = v;
+                colour = s.shader->fn(ctx) & 0xFF;
+            } else {
+                const int32_t tx = texel_of(u, s.texture->width);
+                const int32_t ty = texel_of(v, s.texture->height);
+                colour = s.texture->pixels[ty * s.texture->width + tx];
+            }
+            // With blending off put_pixel only stores the byte: do that here
+            // and leave the call for the blended case.
+            if (blended) {
+                put_pixel(x, y, colour);
+            } else {
+                pixels[index] = uint8_t(colour);
+            }
+            depths[index] = depth;
         }
-        // With blending off put_pixel only stores the byte: do that here
-        // and leave the call for the blended case.
-        if (blended) {
-            put_pixel(x, y, colour);
-        } else {
-            pixels[index] = uint8_t(colour);
-        }
-        depths[index] = depth;
     }
 }
 
