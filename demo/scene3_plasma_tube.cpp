@@ -251,7 +251,7 @@ __attribute__((optimize("no-float-store"))) void plasma_row(
     // the step numbers. Columns do not depend on each other, so the
     // processor overlaps the long x87 chains of neighbouring columns; with
     // all the work of a pixel in one loop body it could not, and the loop
-    // ran about a third slower. The sums, a chain through the four waves,
+    // took about twice as long. The sums, a chain through the four waves,
     // come in a loop of their own below.
     uint32_t steps[WAVES][SCREEN_WIDTH];
     for (int32_t k = 0; k < WAVES; ++k) {

@@ -22,10 +22,7 @@ constexpr double U_OFFSET_Y = 0.7;
 constexpr double V_OFFSET_X = 0.5;
 constexpr double V_OFFSET_Y = 0.2;
 
-// The same constants as fast_inv_sqrt and fast_sin use.
-constexpr int32_t INV_SQRT_MAGIC = 0x5F3759DF;
-constexpr double NEWTON_HALF = 0.5;
-constexpr double NEWTON_THREE_HALVES = 1.5;
+// The same constants as fast_sin uses.
 constexpr double STEPS_PER_RADIAN = 325.94932345220167;  // 1024 / pi
 constexpr double QUARTER_TURN = 1.5707963267948966;
 constexpr uint32_t TABLE_MASK = SIN_TABLE_SIZE - 1;
@@ -50,15 +47,7 @@ ROUNDED_BY_HAND double axis_square(float from, float to) {
 // float(dist2d(...)) from its two squared axis distances.
 ROUNDED_BY_HAND inline float distance(double square_x, double square_y) {
     float squared = round_to_float(round_to_double(square_x + square_y));
-    int32_t bits;
-    __builtin_memcpy(&bits, &squared, sizeof bits);
-    bits = INV_SQRT_MAGIC - (bits >> 1);
-    float y;
-    __builtin_memcpy(&y, &bits, sizeof y);
-    double inverse = round_to_double(
-        double(y) * round_to_double(NEWTON_THREE_HALVES -
-                                    round_to_double(round_to_double(double(squared) * NEWTON_HALF) *
-                                                    round_to_double(double(y) * double(y)))));
+    double inverse = fast_inv_sqrt_rounded(squared);
     return round_to_float(round_to_double(inverse * double(squared)));
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "math/float_bits.h"
+
 // x rounded to a double by a store.
 inline double round_to_double(double x) {
     volatile double stored = x;
@@ -32,4 +34,14 @@ inline int32_t truncate_to_int(double x) {
                                  (uint64_t(1) << FRACTION_BITS);
     const int32_t magnitude = int32_t(significand >> (FRACTION_BITS - exponent));
     return bits >> 63 ? -magnitude : magnitude;
+}
+
+// fast_inv_sqrt(x) rounded to a double, as the plain build computes it:
+// the guess from x's bits, then the Newton step with each inexact
+// operation rounded to a double (x * 0.5 and the square of the guess are
+// exact).
+inline __attribute__((always_inline)) double fast_inv_sqrt_rounded(float x) {
+    const int32_t INV_SQRT_MAGIC = 0x5F3759DF;
+    const double y = float_from_bits(uint32_t(INV_SQRT_MAGIC) - uint32_t(int32_t(float_bits(x)) >> 1));
+    return round_to_double(y * round_to_double(1.5 - round_to_double(double(x) * 0.5 * (y * y))));
 }

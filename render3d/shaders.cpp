@@ -62,7 +62,6 @@ uint8_t clamped_lookup(const Texture& t, float u, float v) {
 // Returns vec3_dot(vec3_normalize(P), vec3_normalize(N)) + 0.1, rounded to
 // the float clampf is given.
 __attribute__((optimize("no-float-store"), noinline)) float surface_light(const ShaderContext& ctx) {
-    const int32_t INV_SQRT_MAGIC = 0x5F3759DF;
     const Triangle& t = ctx.tri;
     const float first[6] = {t.p0.x, t.p0.y, t.p0.z, t.normal0.x, t.normal0.y, t.normal0.z};
     const float second[6] = {t.p1.x, t.p1.y, t.p1.z, t.normal1.x, t.normal1.y, t.normal1.z};
@@ -82,9 +81,8 @@ __attribute__((optimize("no-float-store"), noinline)) float surface_light(const 
     float sum[6];
 #pragma GCC unroll 6
     for (int32_t j = 0; j < 6; ++j) sum[j] = round_to_float(round_to_double(partial[j] + scaled2[j]));
-    // vec3_normalize of P (0..2) and N (3..5): the rounded square, then
-    // fast_inv_sqrt's guess from its bits and Newton step, then each
-    // component scaled by that double.
+    // vec3_normalize of P (0..2) and N (3..5): the rounded square, its
+    // fast_inv_sqrt, each component scaled by that double.
     float square[2];
 #pragma GCC unroll 2
     for (int32_t v = 0; v < 2; ++v) {
@@ -92,12 +90,7 @@ __attribute__((optimize("no-float-store"), noinline)) float surface_light(const 
         square[v] = round_to_float(
             round_to_double(round_to_double(double(c[0]) * c[0] + double(c[1]) * c[1]) + double(c[2]) * c[2]));
     }
-    double scale[2];
-#pragma GCC unroll 2
-    for (int32_t v = 0; v < 2; ++v) {
-        const double g = float_from_bits(uint32_t(INV_SQRT_MAGIC) - uint32_t(int32_t(float_bits(square[v])) >> 1));
-        scale[v] = round_to_double(g * round_to_double(1.5 - round_to_double(double(square[v]) * 0.5 * (g * g))));
-    }
+    const double scale[2] = {fast_inv_sqrt_rounded(square[0]), fast_inv_sqrt_rounded(square[1])};
     float unit[6];
 #pragma GCC unroll 6
     for (int32_t j = 0; j < 6; ++j) unit[j] = round_to_float(round_to_double(sum[j] * scale[j / 3]));

@@ -22,6 +22,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qemu_machine import symbol_addresses  # noqa: E402
+
 MEMORY_MIB = 32
 HEADS = 16                          # the image is padded to whole cylinders
 SECTORS_PER_TRACK = 63
@@ -59,19 +62,14 @@ CR0_PROTECTED = 0x1
 EFLAGS_INTERRUPTS = 0x200
 
 PT_LOAD = 1
-SHT_SYMTAB = 2
 
 
-def read_elf(elf_path):
+def loaded_ranges(elf_path):
+    """[start, end) of each loadable segment of a 32-bit ELF file."""
     with open(elf_path, "rb") as f:
         data = f.read()
     if data[:4] != b"\x7fELF" or data[4] != 1:
         raise ValueError(elf_path + " is not a 32-bit ELF file")
-    return data
-
-
-def loaded_ranges(data):
-    """[start, end) of each loadable segment of a 32-bit ELF file."""
     phoff, = struct.unpack_from("<I", data, 0x1C)
     phentsize, phnum = struct.unpack_from("<HH", data, 0x2A)
     ranges = []
@@ -80,24 +78,6 @@ def loaded_ranges(data):
         if p_type == PT_LOAD and p_memsz:
             ranges.append((p_vaddr, p_vaddr + p_memsz))
     return ranges
-
-
-def symbol_address(data, name):
-    """The value of the named symbol in a 32-bit ELF file's symbol table."""
-    shoff, = struct.unpack_from("<I", data, 0x20)
-    shentsize, shnum = struct.unpack_from("<HH", data, 0x2E)
-    sections = [struct.unpack_from("<IIIIIIIIII", data, shoff + i * shentsize) for i in range(shnum)]
-    wanted = name.encode()
-    for _, sh_type, _, _, offset, size, link, _, _, entsize in sections:
-        if sh_type != SHT_SYMTAB:
-            continue
-        strings = sections[link][4]
-        for at in range(offset, offset + size, entsize):
-            st_name, st_value = struct.unpack_from("<II", data, at)
-            end = data.index(b"\0", strings + st_name)
-            if data[strings + st_name:end] == wanted:
-                return st_value
-    raise ValueError("no symbol %s in the ELF file" % name)
 
 
 def bochsrc(image, log):
@@ -203,8 +183,8 @@ def main():
         print("FAIL: Bochs is not installed (Debian packages: %s)" % PACKAGES)
         return 1
     image = os.path.join(args.build_dir, "demo.img")
-    elf = read_elf(os.path.join(args.build_dir, "demo.elf"))
-    break_address = symbol_address(elf, BREAK_SYMBOL)
+    elf = os.path.join(args.build_dir, "demo.elf")
+    break_address = symbol_addresses(elf)[BREAK_SYMBOL]
     with tempfile.TemporaryDirectory() as work:
         # Bochs locks the image with a file beside it: run on a private copy.
         copy = os.path.join(work, "demo.img")

@@ -41,8 +41,13 @@ bool same_view(const MandelbrotView& a, const MandelbrotView& b) {
 }
 
 // The escape-time loop one step at a time, tested at every step: the
-// count every faster route must reproduce.
-int plain_count(long double cr, long double ci) {
+// count every faster route must reproduce, and the z it stopped at.
+struct PlainOrbit {
+    int n;
+    long double zr, zi;
+};
+
+PlainOrbit plain_orbit(long double cr, long double ci) {
     long double zr = 0, zi = 0;
     int n = 0;
     while (zr * zr + zi * zi < 4 && n < MANDELBROT_MAX_ITER) {
@@ -51,7 +56,11 @@ int plain_count(long double cr, long double ci) {
         zr = next_zr;
         ++n;
     }
-    return n;
+    return {n, zr, zi};
+}
+
+int plain_count(long double cr, long double ci) {
+    return plain_orbit(cr, ci).n;
 }
 
 // The colour every pixel should have, from the plain loop.
@@ -230,14 +239,9 @@ TEST_F(Mandelbrot, PointsThatOnlyJustEscapeCountLikeThePlainLoop) {
         for (int i = 0; i < scan.columns; ++i) {
             for (int j = 0; j < scan.rows; ++j) {
                 double cr = scan.cr0 + i * scan.step, ci = scan.ci0 + j * scan.step;
-                long double zr = 0, zi = 0;
-                int n = 0;
-                while (zr * zr + zi * zi < 4 && n < MANDELBROT_MAX_ITER) {
-                    long double next_zr = zr * zr - zi * zi + cr;
-                    zi = 2 * zr * zi + ci;
-                    zr = next_zr;
-                    ++n;
-                }
+                const PlainOrbit orbit = plain_orbit(cr, ci);
+                const int n = orbit.n;
+                const long double zr = orbit.zr, zi = orbit.zi;
                 long double size = zr * zr + zi * zi;
                 if (size < 4) continue;
                 if (size < just_over[n].size) just_over[n] = {cr, ci, size};
