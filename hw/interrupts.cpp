@@ -1,6 +1,7 @@
 #include "hw/interrupts.h"
 
 #include "hw/cpu.h"
+#include "hw/keyboard.h"
 #include "hw/ports.h"
 
 IdtGate idt[IDT_GATES];
@@ -76,5 +77,6 @@ void setup_interrupts() {
     outb(PIT_CHANNEL0, PIT_RELOAD & 0xFF);
     outb(PIT_CHANNEL0, PIT_RELOAD >> 8);
 
+    drain_keyboard_controller();
     enable_interrupts();
 }

@@ -12,7 +12,13 @@ volatile int32_t key_left;
 volatile int32_t key_right;
 
 namespace {
-constexpr uint32_t KEYBOARD_DATA = 0x60;  // 8042 output buffer
+constexpr uint32_t KEYBOARD_DATA = 0x60;    // 8042 output buffer
+constexpr uint32_t KEYBOARD_STATUS = 0x64;  // 8042 status register
+constexpr uint32_t STATUS_OUTPUT_FULL = 0x01;  // a byte waits at 0x60
+// More than the controller and the keyboard's own buffer hold (16 bytes on
+// an IBM keyboard); a port that reads 0xFF for ever (no controller at
+// all) stops here too.
+constexpr int32_t DRAIN_LIMIT = 64;
 constexpr uint32_t BREAK_BIT = 0x80;      // set in the code sent on release
 constexpr uint32_t CODE_MASK = 0x7F;
 
@@ -43,5 +49,19 @@ void keyboard_irq() {
         case SCAN_RIGHT: key_right = held; break;
         case SCAN_DOWN: key_down = held; break;
         default: break;
+    }
+}
+
+// A key pressed or released while interrupts were off (held through the
+// boot, or the Enter that chose the boot disk) leaves its byte in the
+// controller, and the controller holds IRQ 1 high until the byte is read.
+// The interrupt controllers count edges, so after their reprogramming that
+// line would never rise again and no key would ever come through. Reading
+// the waiting bytes lowers it. They are dropped: the flags start clear and
+// follow the keys from their next code on.
+void drain_keyboard_controller() {
+    for (int32_t i = 0; i < DRAIN_LIMIT; ++i) {
+        if ((inb(KEYBOARD_STATUS) & STATUS_OUTPUT_FULL) == 0) return;
+        inb(KEYBOARD_DATA);
     }
 }

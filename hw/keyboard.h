@@ -15,3 +15,7 @@ extern volatile int32_t key_right;
 
 // Runs on every IRQ 1: reads one scan code (set 1) and updates the flags.
 void keyboard_irq();
+
+// Reads and drops the bytes waiting in the keyboard controller. Called once
+// before interrupts are enabled; see keyboard.cpp.
+void drain_keyboard_controller();

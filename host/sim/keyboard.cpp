@@ -54,6 +54,15 @@ void press_scan_code(uint8_t byte) {
     run_interrupt_handler(keyboard_irq);
 }
 
+void send_scan_code_unseen(uint8_t byte) {
+    if (!keyboard.output_full) {
+        keyboard.data = byte;
+        keyboard.output_full = true;
+    } else if (keyboard.buffered_count < KEYBOARD_BUFFER_BYTES) {
+        keyboard.buffered[keyboard.buffered_count++] = byte;
+    }
+}
+
 void press_key(Key key) { send_key(key, 0); }
 
 void release_key(Key key) { send_key(key, BREAK_BIT); }
@@ -74,9 +83,17 @@ bool keyboard_port_write(uint16_t port, uint8_t) {
 }
 
 bool keyboard_port_read(uint16_t port, uint8_t* value) {
+    if (keyboard.absent) return false;
     if (port == KEYBOARD_DATA) {
-        keyboard.output_full = false;
+        ++keyboard.data_reads;
         *value = keyboard.data;
+        keyboard.output_full = false;
+        if (keyboard.buffered_count > 0) {
+            // The next buffered byte moves up into the output register.
+            keyboard.data = keyboard.buffered[0];
+            keyboard.output_full = true;
+            memmove(keyboard.buffered, keyboard.buffered + 1, size_t(--keyboard.buffered_count));
+        }
         return true;
     }
     if (port == KEYBOARD_STATUS) {

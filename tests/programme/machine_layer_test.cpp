@@ -137,6 +137,40 @@ TEST(Keyboard, ScanCodeSequencesSetAndClearTheFlags) {
     }
 }
 
+TEST(Keyboard, BytesWaitingFromStartUpAreReadBeforeInterruptsComeOn) {
+    // A byte left in the controller holds IRQ 1 high, and the reprogrammed
+    // interrupt controllers would never see another edge from it.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> sent_while_off;
+        bool no_controller;
+        int data_reads;
+    };
+    const Case cases[] = {
+        {"nothing waiting", {}, false, 0},
+        {"Enter pressed and released in the boot menu", {0x1C, 0x9C}, false, 2},
+        {"W held through start-up", {0x11}, false, 1},
+        {"arrows with their prefixes", {0xE0, 0x48, 0xE0, 0xC8}, false, 4},
+        {"more than the keyboard buffers", std::vector<uint8_t>(40, 0x1E), false, 17},
+        {"no controller: the status reads 0xFF for ever", {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::power_on();
+        for (volatile int32_t* f : {&key_w, &key_a, &key_s, &key_d, &key_up, &key_down, &key_left, &key_right}) *f = 0;
+        sim::keyboard.absent = c.no_controller;
+        for (uint8_t b : c.sent_while_off) sim::send_scan_code_unseen(b);
+        setup_interrupts();
+        EXPECT_TRUE(sim::cpu.interrupts_enabled);
+        EXPECT_EQ(sim::keyboard.data_reads, c.data_reads);
+        EXPECT_FALSE(sim::keyboard.output_full) << "a byte still holds IRQ 1 high";
+        EXPECT_TRUE(flags() == (KeyFlags{0, 0, 0, 0, 0, 0, 0, 0})) << "the dropped bytes set a flag";
+        sim::keyboard.absent = false;
+        sim::press_key(sim::Key::W);
+        EXPECT_EQ(key_w, 1);
+    }
+}
+
 TEST(SeedRandom, MixesTheSevenClockRegisters) {
     sim::power_on();
     for (uint8_t& r : sim::cmos.registers) r = 0;
