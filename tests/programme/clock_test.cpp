@@ -7,6 +7,7 @@
 #include "host/sim/harness.h"
 #include "hw/timer.h"
 #include "hw/video_memory.h"
+#include "tests/unit/exact_float.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(TimerTick, ClocksAfterSoManyTicks) {
     for (const Case& c : cases) {
         for (; done < c.ticks; ++done) sim::run_tick();
         EXPECT_EQ(tick_count, c.ticks);
-        EXPECT_FLOAT_EQ(clock_seconds, c.seconds) << c.ticks << " ticks";
+        EXPECT_TRUE(same_float(clock_seconds, c.seconds)) << c.ticks << " ticks";
         EXPECT_EQ(clock_ms, c.ms);
     }
 }

@@ -17,6 +17,7 @@
 #include "math/sine.h"
 #include "physics/collider.h"
 #include "render3d/shaders.h"
+#include "tests/unit/exact_float.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(PlaygroundProgramme, HeldWWalksToBoxOneAndStopsThere) {
     sim::run_frame();  // the first play frame: the key is still held
     EXPECT_EQ(playground_view.help_fade_step, 0.03f);
     EXPECT_EQ(playground_view.help_alpha, 0.97f);
-    EXPECT_FLOAT_EQ(player().position.z, 0.1f);
+    EXPECT_TRUE(same_float(player().position.z, 0.1f));
     EXPECT_EQ(playground_list.camera_position.z, player().position.z) << "the camera is the player";
     EXPECT_EQ(ripple_phase, float((double(fast_sin(clock)) + 1.0) * 0.5));
 
@@ -145,7 +146,7 @@ TEST(PlaygroundProgramme, DiagonalStepIntoABoxStopsDeadButTurningWorks) {
     sim::press_key(sim::Key::LEFT);
     sim::run_frame();
     sim::release_key(sim::Key::LEFT);
-    EXPECT_FLOAT_EQ(playground_view.yaw, -0.1f);
+    EXPECT_TRUE(same_float(playground_view.yaw, -0.1f));
     sim::release_key(sim::Key::W);
     // Turned a little, D alone would still go 0.01 nearer the face and is
     // refused; S steps back, along the new heading.

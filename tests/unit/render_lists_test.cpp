@@ -6,6 +6,7 @@
 #include "math/sine.h"
 #include "render3d/box.h"
 #include "render_test_support.h"
+#include "tests/unit/exact_float.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(ListFixture, BoxFacesComeFarFirst) {
             // Both halves together hold the face's four corners.
             const Triangle& a = list.items[2 * f];
             const Triangle& b = list.items[2 * f + 1];
-            EXPECT_FLOAT_EQ(float(double(a.p0.z) + a.p1.z + a.p2.z + b.p1.z), key[f]) << "slot " << f;
+            EXPECT_TRUE(same_float(float(double(a.p0.z) + a.p1.z + a.p2.z + b.p1.z), key[f])) << "slot " << f;
         }
     }
     // Corner layout of the +z face: u along +x, v along +y.

@@ -7,6 +7,7 @@
 
 #include "render3d/rasterizer.h"
 #include "render_test_support.h"
+#include "tests/unit/exact_float.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(Rasterizer, CameraSpaceProjection) {
         ScreenVertex s = project_vertex(c.p, c.scale, 0);
         EXPECT_EQ(s.x, c.x) << c.p.x << "," << c.p.y << "," << c.p.z;
         EXPECT_EQ(s.y, c.y) << c.p.x << "," << c.p.y << "," << c.p.z;
-        EXPECT_FLOAT_EQ(s.w, c.w);
+        EXPECT_TRUE(same_float(s.w, c.w));
     }
     // Screen space truncates toward zero and ignores z; far or NaN values
     // saturate instead of being undefined.
@@ -172,7 +173,7 @@ TEST(Rasterizer, DepthTestAndBlendingOrder) {
         set_blend(0, 0.0f);
         const int centre = 120 * SCREEN_WIDTH + 160;
         EXPECT_EQ(back_buffer[centre], c.colour) << c.name;
-        EXPECT_FLOAT_EQ(depth_buffer[centre], c.depth) << c.name;
+        EXPECT_TRUE(same_float(depth_buffer[centre], c.depth)) << c.name;
     }
 }
 
@@ -181,7 +182,7 @@ TEST(Rasterizer, ScreenSpaceSkipsTheDepthTestButWritesDepth) {
     for (float& d : depth_buffer) d = 100.0f;  // nearer than anything
     draw_triangle(triangle({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, &ink, nullptr), 1.0f, 1);
     EXPECT_EQ(back_buffer[0], INK);
-    EXPECT_FLOAT_EQ(depth_buffer[0], 1.0f);
+    EXPECT_TRUE(same_float(depth_buffer[0], 1.0f));
     EXPECT_EQ(depth_buffer[10], 100.0f);
 }
 

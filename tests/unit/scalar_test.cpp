@@ -5,6 +5,7 @@
 
 #include "math/scalar.h"
 #include "math/sine.h"
+#include "tests/unit/exact_float.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ protected:
 TEST_F(SineTable, EntriesCarryTheSeriesCutOff) {
     EXPECT_EQ(sin_table[0], 0.0f);
     EXPECT_EQ(sin_table[512], 1.0f);
-    EXPECT_FLOAT_EQ(sin_table[1], 0.0030679568f);
-    EXPECT_FLOAT_EQ(sin_table[1023], 0.0030679787f);
+    EXPECT_TRUE(same_float(sin_table[1], 0.0030679568f));
+    EXPECT_TRUE(same_float(sin_table[1023], 0.0030679787f));
     // The truncated series leaves the two ends of the half turn unequal.
     EXPECT_NE(sin_table[1], sin_table[1023]);
     for (int i = 0; i < SIN_TABLE_SIZE; ++i) {

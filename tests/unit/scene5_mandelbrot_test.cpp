@@ -10,6 +10,7 @@
 #include "hw/keyboard.h"
 #include "math/sine.h"
 #include "tests/unit/held_keys.h"
+#include "tests/unit/exact_float.h"
 
 namespace {
 
@@ -377,9 +378,9 @@ TEST_F(Mandelbrot, KeysMoveZoomAndTurnTheViewWithTheirPrecedence) {
     };
     for (const Case& c : cases) {
         MandelbrotView v = steered(START, c.keys);
-        EXPECT_FLOAT_EQ(v.centre_x, c.centre_x) << c.keys_name;
-        EXPECT_FLOAT_EQ(v.centre_y, c.centre_y) << c.keys_name;
-        EXPECT_FLOAT_EQ(v.zoom, c.zoom) << c.keys_name;
+        EXPECT_TRUE(same_float(v.centre_x, c.centre_x)) << c.keys_name;
+        EXPECT_TRUE(same_float(v.centre_y, c.centre_y)) << c.keys_name;
+        EXPECT_TRUE(same_float(v.zoom, c.zoom)) << c.keys_name;
         EXPECT_NEAR(v.angle, c.angle, 1e-7) << c.keys_name;
         EXPECT_TRUE(same_view(v, steered(START, c.same_as))) << c.keys_name;
         EXPECT_EQ(v.help_fade_step, c.keys == 0 ? 0.0f : 0.03f) << c.keys_name;
