@@ -15,7 +15,7 @@ quarter tick. About half a minute.
 qemu: boots build/demo.img in QEMU in real time (no icount: the guest
 clock is the host's, so frames per second are what a user would see) and
 counts frames drawn in a window inside each scene from scene_frame and
-tick_count in guest memory (addresses from build/demo.elf), plus the time
+tick_count in guest memory (addresses from build/demo_sse2.elf), plus the time
 from QEMU's start to the first frame. Under KVM where KVM can run this
 guest (tools/probe_kvm.py boots it to find out), and under pure emulation
 (TCG). No key is pressed until the end, where Down is held to face the
@@ -313,7 +313,7 @@ def probe_kvm(image, elf):
 
 def qemu_run(args, accel):
     image = os.path.join(args.build_dir, "demo.img")
-    elf = os.path.join(args.build_dir, "demo.elf")
+    elf = os.path.join(args.build_dir, "demo_sse2.elf")
     symbols = symbol_addresses(elf)
     machine = Machine(image, accel=accel)
     guest = Guest(machine, symbols)
@@ -366,7 +366,7 @@ def qemu_run(args, accel):
 
 def qemu(args):
     image = os.path.join(args.build_dir, "demo.img")
-    elf = os.path.join(args.build_dir, "demo.elf")
+    elf = os.path.join(args.build_dir, "demo_sse2.elf")
     for path in (image, elf):
         if not os.path.exists(path):
             raise SystemExit("%s is missing: cmake --build %s --target demo_image" % (path, args.build_dir))

@@ -15,7 +15,10 @@ SECTIONS
         *(.text .text.*)
     }
     .rodata : { *(.rodata .rodata.*) }
-    .data : { *(.data .data.*) }
+    .data : {
+        __data_start = .;       /* everything before it is code and constant data */
+        *(.data .data.*)
+    }
     . = ALIGN(16);
     __load_end = .;
 

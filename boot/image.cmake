@@ -1,5 +1,5 @@
 # The bootable disk image: boot sector + loader + the flat program.
-# Produces ${CMAKE_BINARY_DIR}/demo.img from demo.elf as part of `all`, and
+# Produces ${CMAKE_BINARY_DIR}/demo.img from the two programs as part of `all`, and
 # the targets run, run-headless and debug that start QEMU on it.
 
 find_program(NASM_EXECUTABLE nasm REQUIRED)
@@ -23,8 +23,9 @@ add_custom_command(
   OUTPUT ${DEMO_IMAGE}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/mkimage.py
           --mbr ${BOOT_BINARY_DIR}/mbr.bin --loader ${BOOT_BINARY_DIR}/loader.bin
-          --program $<TARGET_FILE:demo.elf> --output ${DEMO_IMAGE}
-  DEPENDS demo.elf ${BOOT_BINARY_DIR}/mbr.bin ${BOOT_BINARY_DIR}/loader.bin
+          --x87-program $<TARGET_FILE:demo_x87.elf> --sse2-program $<TARGET_FILE:demo_sse2.elf>
+          --output ${DEMO_IMAGE}
+  DEPENDS demo_x87.elf demo_sse2.elf ${BOOT_BINARY_DIR}/mbr.bin ${BOOT_BINARY_DIR}/loader.bin
           ${CMAKE_SOURCE_DIR}/tools/mkimage.py
   COMMENT "Building the disk image demo.img"
   VERBATIM)
@@ -46,6 +47,6 @@ add_custom_target(run-headless
   DEPENDS demo_image USES_TERMINAL VERBATIM)
 add_custom_target(debug
   COMMAND ${CMAKE_COMMAND} -E echo
-          "Stopped at reset. Attach with: gdb $<TARGET_FILE:demo.elf> -ex 'target remote :1234'"
+          "Stopped at reset. Attach with: gdb $<TARGET_FILE:demo_sse2.elf> -ex 'target remote :1234' (demo_x87.elf where the CPU has no SSE2)"
   COMMAND ${QEMU_BOOT_IMAGE} -s -S
   DEPENDS demo_image USES_TERMINAL VERBATIM)

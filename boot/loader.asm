@@ -6,13 +6,24 @@
 ; and in SI the address of its disk read routine, which stays in memory at
 ; 0x7C00 and is used here for the program too.
 ;
+; The disk holds the program twice, compiled for two kinds of processor:
+; with x87 arithmetic for any Pentium Pro class processor, and with SSE2
+; arithmetic, which is several times faster where the processor has it
+; (and above all under emulation). The loader takes one of them.
+;
 ; Steps, each of which stops with a message on failure, so that the program
 ; is never entered half loaded:
-;   1. find out whether there is RAM from 16 MiB up to the program's end;
-;   2. open the A20 gate;
-;   3. read the program in chunks into a low buffer and copy each chunk up;
-;   4. enter protected mode, clear the program's zero-initialised part, set
+;   1. ask the processor what it has (CPUID) and choose the program;
+;   2. find out whether there is RAM from 16 MiB up to the program's end;
+;   3. open the A20 gate;
+;   4. read the program in chunks into a low buffer and copy each chunk up,
+;      and check it against the CRC-32 that tools/mkimage.py recorded;
+;   5. enter protected mode, clear the program's zero-initialised part, set
 ;      a stack, initialise the x87 and jump to the program's first byte.
+;
+; Assemble with -DA20_METHODS=N to try only some of the ways to open the
+; A20 gate (bit 0 the BIOS, bit 1 the 8042, bit 2 port 0x92), so that each
+; can be tried alone on a machine where an earlier one would work (tests).
 ;
 ; Low memory while this runs:
 ;   0x00500-0x07BFF  stack (grows down from 0x7C00)
@@ -23,6 +34,13 @@
 bits 16
 org 0x7E00
 
+%ifndef A20_METHODS
+%define A20_METHODS 7
+%endif
+A20_BY_BIOS     equ 1
+A20_BY_8042     equ 2
+A20_BY_PORT_92  equ 4
+
 PROGRAM_BASE    equ 0x1000000   ; 16 MiB: where the program is linked to run
 CHUNK_SEGMENT   equ 0x1000      ; chunk buffer at 0x10000, 64 KiB aligned,
 CHUNK_SECTORS   equ 64          ; 32 KiB: never crosses a 64 KiB boundary
@@ -32,6 +50,17 @@ DATA_SELECTOR   equ 0x10
 
 CR0_PROTECTED   equ 0x01        ; CR0.PE: protected mode
 EFLAGS_CLEAR    equ 0x02        ; bit 1 always reads 1; IF, DF and the rest off
+EFLAGS_ID       equ 1 << 21     ; can be flipped where the CPUID instruction exists
+
+; CPUID leaf 1, EDX: the features the two programs rely on
+CPUID_FEATURES  equ 1
+CPUID_FPU       equ 1 << 0      ; an x87 floating-point unit on the chip
+CPUID_CMOV      equ 1 << 15     ; CMOV, and with the FPU FCOMI: the Pentium Pro's additions
+CPUID_FXSR      equ 1 << 24     ; FXSAVE/FXRSTOR, which keep the SSE registers too
+CPUID_SSE2      equ 1 << 26
+
+CRC32_POLYNOMIAL equ 0xEDB88320 ; the reflected CRC-32 of zlib, PNG and Ethernet
+PROGRAM_FIELDS  equ 7           ; dwords in a program's record
 
 ; INT 15h memory queries
 E820_QUERY      equ 0xE820
@@ -57,24 +86,85 @@ DELAY_PORT          equ 0x80    ; POST code port: writing it takes about a micro
 loader_start:
     jmp start
     align 8
-; Filled in by tools/mkimage.py (PARAMETER_FIELDS, in this order).
+; Filled in by tools/mkimage.py: the mark the boot sector looks for, a
+; value that makes the 16-bit words of the loader's sectors sum to zero
+; (the boot sector checks that before it jumps here), and one record per
+; program, the x87 program's first, with the fields below (PROGRAM_FIELDS
+; in mkimage.py, in this order).
 parameters:
     db "BOOTPARM"
+checksum_fixup:     dd 0
+x87_program:        times PROGRAM_FIELDS dd 0
+sse2_program:       times PROGRAM_FIELDS dd 0
+
+; The chosen program's record is copied here.
+program:
 program_lba:        dd 0        ; first sector of the flat program on the disk
 program_sectors:    dd 0        ; its length in sectors
 bss_start:          dd 0        ; zero-initialised part: address
 bss_size:           dd 0        ;   and length in bytes, a multiple of 4
 memory_end:         dd 0        ; RAM must be usable from 16 MiB up to here
 memory_mib:         dd 0        ; the RAM size to tell the user about
+program_crc:        dd 0        ; CRC-32 of its sectors as written
 
 start:
     mov [read_sectors], si
+    call choose_program
     call check_memory
     call enable_a20
     call load_program
     jmp enter_protected_mode
 
-; ---- 1. memory --------------------------------------------------------------
+; ---- 1. the processor ---------------------------------------------------------
+
+; Both programs are compiled for the Pentium Pro's instruction set, whose
+; floating-point compares (FCOMI) and conditional moves the compiler uses
+; throughout; a Pentium, a 486 or a K6 would stop at the first of them
+; with an invalid-opcode fault, which the program has no handler for.
+choose_program:
+    pushfd                      ; try to flip EFLAGS.ID
+    pop eax
+    mov ecx, eax
+    xor eax, EFLAGS_ID
+    push eax
+    popfd
+    pushfd
+    pop eax
+    push ecx
+    popfd                       ; the flags as they were
+    xor eax, ecx
+    mov si, no_cpuid_message
+    test eax, EFLAGS_ID
+    jz .unsuitable
+    xor eax, eax
+    cpuid                       ; EAX: the highest leaf there is
+    test eax, eax
+    jz .unsuitable
+    mov eax, CPUID_FEATURES
+    cpuid
+    mov si, no_fpu_message
+    test edx, CPUID_FPU
+    jz .unsuitable
+    mov si, no_cmov_message
+    test edx, CPUID_CMOV
+    jz .unsuitable
+    mov si, x87_program
+    and edx, CPUID_SSE2 | CPUID_FXSR
+    cmp edx, CPUID_SSE2 | CPUID_FXSR
+    jne .chosen
+    mov si, sse2_program
+.chosen:
+    mov di, program
+    mov cx, PROGRAM_FIELDS
+    rep movsd
+    ret
+.unsuitable:
+    call print_message
+    mov si, processor_message
+    call print
+    jmp halt
+
+; ---- 2. memory --------------------------------------------------------------
 
 ; The program and its zero-initialised data must fit in RAM above 16 MiB.
 check_memory:
@@ -175,7 +265,7 @@ covered_by_e801:
     stc
     ret
 
-; ---- 2. the A20 gate ---------------------------------------------------------
+; ---- 3. the A20 gate ---------------------------------------------------------
 
 ; The 8086 had 20 address lines, so FFFF:0010 and above wrapped around to
 ; address 0, and some programs came to rely on it. Later PCs keep line 20
@@ -185,19 +275,25 @@ covered_by_e801:
 enable_a20:
     call a20_is_on
     jnc .done
+%if A20_METHODS & A20_BY_BIOS
     mov ax, A20_BIOS_ENABLE     ; ask the BIOS, which knows its chipset
     int 0x15
     call a20_wait
     jnc .done
+%endif
+%if A20_METHODS & A20_BY_8042
     call a20_by_keyboard_controller
     call a20_wait
     jnc .done
+%endif
+%if A20_METHODS & A20_BY_PORT_92
     in al, SYSTEM_CONTROL_A
     or al, FAST_A20
     and al, ~FAST_RESET & 0xFF
     out SYSTEM_CONTROL_A, al
     call a20_wait
     jnc .done
+%endif
     mov si, a20_message
     jmp fail
 .done:
@@ -277,12 +373,16 @@ a20_is_on:
     stc
     ret
 
-; ---- 3. the program ----------------------------------------------------------
+; ---- 4. the program ----------------------------------------------------------
 
 ; BIOS disk services work only in real mode, which reaches only the first
 ; megabyte. So read a chunk into a low buffer, then copy it up, leaving the
-; BIOS usable for the next chunk.
+; BIOS usable for the next chunk. A stick written badly, or worn, can read
+; without error and still hand back the wrong bytes, so every chunk goes
+; into a CRC-32 too, and the program runs only if the sum is the one
+; written with it.
 load_program:
+    mov dword [crc], 0xFFFFFFFF
     mov eax, [program_lba]
     mov edx, [program_sectors]
     mov edi, PROGRAM_BASE
@@ -299,14 +399,50 @@ load_program:
     call [read_sectors]         ; EAX block, CX count, ES:BX buffer
     pop es
     jc .read_failed
+    call add_chunk_to_crc
     call copy_chunk
     add eax, ecx
     sub edx, ecx
     jnz .next_chunk
+    mov eax, [crc]
+    not eax
+    cmp eax, [program_crc]
+    jne .damaged
     ret
 .read_failed:
     mov si, disk_message
     jmp fail
+.damaged:
+    mov si, damaged_message
+    jmp fail
+
+; Runs the ECX sectors in the chunk buffer through the CRC-32 in crc, one
+; bit at a time: a few million steps for the whole program, nothing beside
+; the disk reads.
+add_chunk_to_crc:
+    pushad
+    mov edx, [crc]
+    shl cx, 9                   ; sectors to bytes, at most 32 KiB
+    push ds
+    push word CHUNK_SEGMENT
+    pop ds
+    xor si, si
+.byte:
+    lodsb
+    xor dl, al
+    mov bl, 8
+.bit:
+    shr edx, 1
+    jnc .next_bit
+    xor edx, CRC32_POLYNOMIAL
+.next_bit:
+    dec bl
+    jnz .bit
+    loop .byte
+    pop ds
+    mov [crc], edx
+    popad
+    ret
 
 ; Copies ECX sectors from the chunk buffer to EDI and advances EDI past them.
 ;
@@ -345,7 +481,7 @@ copy_chunk:
     mov edi, [copy_end]
     ret
 
-; ---- 4. protected mode and the jump ------------------------------------------
+; ---- 5. protected mode and the jump ------------------------------------------
 
 enter_protected_mode:
     ; The BIOS's answer in KiB of conventional memory: the extended BIOS data
@@ -449,6 +585,12 @@ print_decimal:
     loop .digit
     ret
 
+no_cpuid_message:       db "This processor has no CPUID instruction.", 0
+no_fpu_message:         db "This processor has no floating-point unit.", 0
+no_cmov_message:        db "This processor lacks the Pentium Pro's instructions (CMOV, FCOMI).", 0
+processor_message:      db 13, 10, "This demo needs a Pentium Pro, Pentium II or newer processor.", 0
+damaged_message:        db "The demo program on this disk is damaged (checksum mismatch).", 13, 10
+                        db "Write the image again.", 0
 memory_short_message:   db "Not enough memory: this demo needs ", 0
 memory_unknown_message: db "Memory size unknown: the BIOS answers neither INT 15h E820 nor E801.", 13, 10
                         db "This demo needs ", 0
@@ -480,6 +622,7 @@ pass_start:     dd 0
 entries_seen:   dw 0
 stack_top:      dd 0
 copy_end:       dd 0
+crc:            dd 0
 align 4
 entry:                          ; one E820 answer
 entry_base:         dq 0

@@ -1,4 +1,4 @@
-# After demo.img is built: print the program's loaded and zero-initialised
+# After demo.img is built: print each program's loaded and zero-initialised
 # sizes and the top address it reaches above 16 MiB, and fail the build if
 # the RAM the loader asks for (its "Not enough memory" message) does not
 # cover the program and its stack. See tools/size_report.py.
@@ -8,14 +8,14 @@
 
 set(SIZE_REPORT_COMMAND
   ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/size_report.py
-  --elf $<TARGET_FILE:demo.elf>
+  --elf x87=$<TARGET_FILE:demo_x87.elf> --elf sse2=$<TARGET_FILE:demo_sse2.elf>
   --image ${CMAKE_BINARY_DIR}/demo.img
   --loader ${CMAKE_SOURCE_DIR}/boot/loader.asm)
 
 if(TARGET demo_image)
   add_custom_command(TARGET demo_image POST_BUILD
     COMMAND ${SIZE_REPORT_COMMAND}
-    COMMENT "Memory and size figures of demo.elf and demo.img"
+    COMMENT "Memory and size figures of the two programs and demo.img"
     VERBATIM)
 else()
   message(WARNING "boot/image.cmake defines no demo_image target: no size report")

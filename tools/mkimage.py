@@ -1,22 +1,26 @@
 #!/usr/bin/env python3
 """Builds the bootable disk image from the boot sector, the loader and the
-linked program.
+two linked programs (x87 and SSE2 arithmetic).
 
 Layout, in 512-byte sectors:
   0                       boot sector (boot/mbr.asm) with the partition table
   1 .. LOADER_SECTORS     the loader (boot/loader.asm), zero padded
-  PROGRAM_LBA ..          the program as a flat memory image of
+  PROGRAM_LBA ..          the x87 program as a flat memory image of
                           [__image_start, __bss_start), zero padded
+  then                    the SSE2 program, likewise
   .. to a whole cylinder  zeros
 
-The loader learns where the program is and what to do with it from a
-parameter block at a fixed place in its first sector; the boot sector
-learns the loader's length from a word before its partition table.
+The loader learns where each program is, what to do with it and its CRC-32
+from a parameter block at a fixed place in its first sector; the boot
+sector learns the loader's length from a word before its partition table,
+and checks the loader's mark and the sum of its 16-bit words, which a value
+in the parameter block makes zero.
 """
 
 import argparse
 import struct
 import sys
+import zlib
 
 SECTOR = 512
 LOADER_SECTORS = 16               # reserved for the loader: 8 KiB at 0x7E00..0x9DFF
@@ -31,11 +35,16 @@ MBR_PARTITION_TABLE = 0x1BE
 MBR_CODE_LIMIT = MBR_LOADER_SECTORS
 BOOT_SIGNATURE = b"\x55\xAA"
 
-# The loader's parameter block (boot/loader.asm): magic, then 32-bit fields.
+# The loader's parameter block (boot/loader.asm): the magic, the checksum
+# fix-up, then one record of 32-bit fields per program, in PROGRAMS order.
 LOADER_PARAMETERS = 8
 PARAMETER_MAGIC = b"BOOTPARM"
-PARAMETER_FIELDS = ("program_lba", "program_sectors", "bss_start", "bss_size",
-                    "memory_end", "memory_mib")
+PROGRAMS = ("x87", "sse2")
+PROGRAM_FIELDS = ("program_lba", "program_sectors", "bss_start", "bss_size",
+                  "memory_end", "memory_mib", "program_crc")
+CHECKSUM_FIXUP = LOADER_PARAMETERS + len(PARAMETER_MAGIC)
+PROGRAM_RECORDS = CHECKSUM_FIXUP + 4
+RECORD_BYTES = 4 * len(PROGRAM_FIELDS)
 
 # The geometry the partition entry is written for: 16 heads of 63 sectors,
 # what BIOSes and QEMU assume for small disks. Cylinder numbers have 10 bits.
@@ -123,11 +132,47 @@ def flat_program(entry, segments, symbols):
 
 
 def advertised_mib(memory_end):
-    """RAM comes in powers of two: name the smallest that holds the program."""
-    mib = 1
-    while mib * MIB < memory_end:
-        mib *= 2
-    return mib
+    """The RAM the program needs, in whole MiB, rounded up."""
+    return -(-memory_end // MIB)
+
+
+def loader_parameters(loader):
+    """{program: {field: value}} from the loader's parameter block."""
+    if loader[LOADER_PARAMETERS:CHECKSUM_FIXUP] != PARAMETER_MAGIC:
+        raise ImageError(f"the loader has no parameter block at offset {LOADER_PARAMETERS}")
+    programs = {}
+    for index, name in enumerate(PROGRAMS):
+        values = struct.unpack_from("<%dI" % len(PROGRAM_FIELDS), loader,
+                                    PROGRAM_RECORDS + index * RECORD_BYTES)
+        programs[name] = dict(zip(PROGRAM_FIELDS, values))
+    return programs
+
+
+def set_loader_parameters(loader, programs):
+    """Writes the programs' records into the loader's sectors (a bytearray
+    of LOADER_SECTORS sectors) and makes its 16-bit words sum to zero."""
+    if loader[LOADER_PARAMETERS:CHECKSUM_FIXUP] != PARAMETER_MAGIC:
+        raise ImageError(f"the loader has no parameter block at offset {LOADER_PARAMETERS}")
+    for index, name in enumerate(PROGRAMS):
+        struct.pack_into("<%dI" % len(PROGRAM_FIELDS), loader, PROGRAM_RECORDS + index * RECORD_BYTES,
+                         *(programs[name][field] for field in PROGRAM_FIELDS))
+    struct.pack_into("<I", loader, CHECKSUM_FIXUP, 0)
+    total = sum(struct.unpack("<%dH" % (len(loader) // 2), loader))
+    struct.pack_into("<I", loader, CHECKSUM_FIXUP, -total & 0xFFFF)
+
+
+def program_record(elf, lba):
+    """The program's flat bytes (whole sectors) and its loader record."""
+    program, bss_start, bss_end = flat_program(*read_elf(elf))
+    program = pad(program, SECTOR)
+    # Whole sectors are copied, so the padding of the last one lands in RAM too.
+    memory_end = max(bss_end, PROGRAM_BASE + len(program))
+    if memory_end > ADDRESS_LIMIT:
+        raise ImageError("the program's last sector lands beyond what the loader can address")
+    return program, dict(program_lba=lba, program_sectors=len(program) // SECTOR,
+                         bss_start=bss_start, bss_size=bss_end - bss_start,
+                         memory_end=memory_end, memory_mib=advertised_mib(memory_end),
+                         program_crc=zlib.crc32(program))
 
 
 def chs(lba):
@@ -148,7 +193,8 @@ def pad(data, multiple):
     return data + bytes(-len(data) % multiple)
 
 
-def build_image(mbr, loader, program_elf):
+def build_image(mbr, loader, program_elfs):
+    """program_elfs: {name: ELF bytes} for each of PROGRAMS."""
     if len(mbr) != SECTOR or mbr[-2:] != BOOT_SIGNATURE:
         raise ImageError("boot/mbr.asm must assemble to one sector ending in 0x55AA")
     if any(mbr[MBR_CODE_LIMIT:-2]):
@@ -157,26 +203,17 @@ def build_image(mbr, loader, program_elf):
     if len(loader) > LOADER_SECTORS * SECTOR:
         raise ImageError(f"boot/loader.asm is {len(loader)} bytes; only {LOADER_SECTORS} "
                          f"sectors ({LOADER_SECTORS * SECTOR} bytes) are reserved for it")
-    magic_end = LOADER_PARAMETERS + len(PARAMETER_MAGIC)
-    if loader[LOADER_PARAMETERS:magic_end] != PARAMETER_MAGIC:
-        raise ImageError(f"boot/loader.asm has no parameter block at offset {LOADER_PARAMETERS}")
+    programs, records = [], {}
+    lba = PROGRAM_LBA
+    for name in PROGRAMS:
+        program, records[name] = program_record(program_elfs[name], lba)
+        programs.append(program)
+        lba += len(program) // SECTOR
 
-    program, bss_start, bss_end = flat_program(*read_elf(program_elf))
-    program_sectors = -(-len(program) // SECTOR)
-    # Whole sectors are copied, so the padding of the last one lands in RAM too.
-    memory_end = max(bss_end, PROGRAM_BASE + program_sectors * SECTOR)
-    if memory_end > ADDRESS_LIMIT:
-        raise ImageError("the program's last sector lands beyond what the loader can address")
-    parameters = dict(program_lba=PROGRAM_LBA, program_sectors=program_sectors,
-                      bss_start=bss_start, bss_size=bss_end - bss_start,
-                      memory_end=memory_end, memory_mib=advertised_mib(memory_end))
+    loader = bytearray(pad(loader, LOADER_SECTORS * SECTOR))
+    set_loader_parameters(loader, records)
 
-    loader = bytearray(loader)
-    struct.pack_into("<" + "I" * len(PARAMETER_FIELDS), loader, magic_end,
-                     *(parameters[name] for name in PARAMETER_FIELDS))
-
-    image = pad(bytes(SECTOR) + pad(bytes(loader), LOADER_SECTORS * SECTOR)
-                + pad(program, SECTOR), CYLINDER * SECTOR)
+    image = pad(bytes(SECTOR) + bytes(loader) + b"".join(programs), CYLINDER * SECTOR)
     total_sectors = len(image) // SECTOR
     # Without the INT 13h extensions the loader can only reach what CHS can name.
     if total_sectors > CHS_CYLINDERS * CYLINDER:
@@ -185,27 +222,34 @@ def build_image(mbr, loader, program_elf):
     mbr = bytearray(mbr)
     struct.pack_into("<H", mbr, MBR_LOADER_SECTORS, LOADER_SECTORS)
     mbr[MBR_PARTITION_TABLE:MBR_PARTITION_TABLE + 16] = partition_entry(1, total_sectors - 1)
-    return bytes(mbr) + image[SECTOR:], parameters
+    return bytes(mbr) + image[SECTOR:], records
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--mbr", required=True, help="assembled boot/mbr.asm")
     parser.add_argument("--loader", required=True, help="assembled boot/loader.asm")
-    parser.add_argument("--program", required=True, help="the linked program (ELF)")
+    for name in PROGRAMS:
+        parser.add_argument(f"--{name}-program", required=True,
+                            help=f"the linked program with {name} arithmetic (ELF)")
     parser.add_argument("--output", required=True, help="the disk image to write")
     arguments = parser.parse_args()
-    with open(arguments.mbr, "rb") as mbr, open(arguments.loader, "rb") as loader, \
-            open(arguments.program, "rb") as program:
-        try:
-            image, parameters = build_image(mbr.read(), loader.read(), program.read())
-        except ImageError as error:
-            sys.exit(f"mkimage: {error}")
+    with open(arguments.mbr, "rb") as mbr, open(arguments.loader, "rb") as loader:
+        mbr, loader = mbr.read(), loader.read()
+    elfs = {}
+    for name in PROGRAMS:
+        with open(getattr(arguments, f"{name}_program"), "rb") as program:
+            elfs[name] = program.read()
+    try:
+        image, records = build_image(mbr, loader, elfs)
+    except ImageError as error:
+        sys.exit(f"mkimage: {error}")
     with open(arguments.output, "wb") as output:
         output.write(image)
-    print(f"mkimage: {arguments.output}: {len(image) // SECTOR} sectors, program "
-          f"{parameters['program_sectors']} sectors at {parameters['program_lba']}, "
-          f"needs RAM to {parameters['memory_end']:#x} ({parameters['memory_mib']} MiB)")
+    programs = ", ".join(f"{name} {r['program_sectors']} sectors at {r['program_lba']} "
+                         f"(RAM to {r['memory_end']:#x}, {r['memory_mib']} MiB)"
+                         for name, r in records.items())
+    print(f"mkimage: {arguments.output}: {len(image) // SECTOR} sectors; programs: {programs}")
 
 
 if __name__ == "__main__":

@@ -86,18 +86,16 @@ def make_hybrid(iso, image, image_block):
         raise IsoError("boot sector and loader (%d bytes) do not fit in the %d-byte system area"
                        % (boot_end, SYSTEM_AREA))
     loader = bytearray(image[DISK_SECTOR:boot_end])
-    magic_end = mkimage.LOADER_PARAMETERS + len(mkimage.PARAMETER_MAGIC)
-    if loader[mkimage.LOADER_PARAMETERS:magic_end] != mkimage.PARAMETER_MAGIC:
-        raise IsoError("demo.img has no loader parameter block")
-    fields = list(struct.unpack_from("<%dI" % len(mkimage.PARAMETER_FIELDS), loader, magic_end))
-    program_lba = mkimage.PARAMETER_FIELDS.index("program_lba")
-    program_sectors = mkimage.PARAMETER_FIELDS.index("program_sectors")
-    # The program is read from inside the ISO's copy of demo.img.
-    fields[program_lba] += image_block * DISK_SECTORS_PER_CD_SECTOR
-    last_sector = fields[program_lba] + fields[program_sectors]
-    if last_sector > mkimage.CHS_CYLINDERS * mkimage.CYLINDER:
-        raise IsoError("the program lies beyond what CHS reads can reach")
-    struct.pack_into("<%dI" % len(fields), loader, magic_end, *fields)
+    try:
+        programs = mkimage.loader_parameters(loader)
+        # The programs are read from inside the ISO's copy of demo.img.
+        for record in programs.values():
+            record["program_lba"] += image_block * DISK_SECTORS_PER_CD_SECTOR
+            if record["program_lba"] + record["program_sectors"] > mkimage.CHS_CYLINDERS * mkimage.CYLINDER:
+                raise IsoError("a program lies beyond what CHS reads can reach")
+        mkimage.set_loader_parameters(loader, programs)
+    except mkimage.ImageError as error:
+        raise IsoError("demo.img: %s" % error)
 
     disk_sectors = len(iso) // DISK_SECTOR
     mbr[mkimage.MBR_PARTITION_TABLE:mkimage.MBR_PARTITION_TABLE + 16] = \

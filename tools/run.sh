@@ -10,7 +10,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target demo_image >/dev/null
 
 accel=tcg
-if python3 tools/probe_kvm.py build/demo.img build/demo.elf; then
+if python3 tools/probe_kvm.py build/demo.img build/demo_sse2.elf; then
   accel=kvm
   echo "KVM runs this guest: using it."
 else

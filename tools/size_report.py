@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Prints how much memory the program takes from 16 MiB upward and checks
+"""Prints how much memory each program takes from 16 MiB upward and checks
 that the RAM the boot loader asks for covers it.
 
-    size_report.py --elf build/demo.elf --image build/demo.img --loader boot/loader.asm
+    size_report.py --elf x87=build/demo_x87.elf --elf sse2=build/demo_sse2.elf \
+                   --image build/demo.img --loader boot/loader.asm
 
 Figures, from the ELF's loadable segments and the linker script's symbols
 (__image_start, __load_end, __bss_start, __bss_end, boot/demo.ld):
@@ -14,16 +15,21 @@ Figures, from the ELF's loadable segments and the linker script's symbols
   - the largest globals.
 Checks (exit status 1 when one fails):
   - the RAM figure the loader's "Not enough memory" message names (the
-    memory_mib field of its parameter block in demo.img) reaches past the
-    top address, and the loader's own memory test (memory_end) covers it;
+    memory_mib field of the program's record in the loader's parameter
+    block in demo.img) reaches past the top address, and the loader's own
+    memory test (memory_end) covers it;
   - the program's stack (set by the loader at STACK_TOP in conventional
     memory) lies inside that RAM and below the program.
 """
 
 import argparse
+import os
 import re
 import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mkimage  # noqa: E402  (the loader's parameter block)
 
 MIB = 1 << 20
 SECTOR = 512
@@ -31,13 +37,7 @@ PT_LOAD = 1
 SHT_SYMTAB = 2
 STT_OBJECT = 1
 
-# The loader's parameter block (boot/loader.asm, tools/mkimage.py): the magic
-# at this offset of the loader, then 32-bit fields in this order.
 LOADER_OFFSET_IN_IMAGE = SECTOR
-PARAMETER_OFFSET = 8
-PARAMETER_MAGIC = b"BOOTPARM"
-PARAMETER_FIELDS = ("program_lba", "program_sectors", "bss_start", "bss_size",
-                    "memory_end", "memory_mib")
 
 
 class ReportError(Exception):
@@ -72,11 +72,11 @@ def read_elf(data):
 
 
 def loader_parameters(image):
-    start = LOADER_OFFSET_IN_IMAGE + PARAMETER_OFFSET
-    if image[start:start + len(PARAMETER_MAGIC)] != PARAMETER_MAGIC:
-        raise ReportError("demo.img has no loader parameter block where mkimage.py puts it")
-    values = struct.unpack_from("<%dI" % len(PARAMETER_FIELDS), image, start + len(PARAMETER_MAGIC))
-    return dict(zip(PARAMETER_FIELDS, values))
+    """{program: {field: value}} from the loader in demo.img."""
+    try:
+        return mkimage.loader_parameters(image[LOADER_OFFSET_IN_IMAGE:])
+    except mkimage.ImageError as error:
+        raise ReportError("demo.img: %s" % error)
 
 
 def loader_constant(source, name):
@@ -86,8 +86,9 @@ def loader_constant(source, name):
     return int(match.group(1), 0)
 
 
-def report(elf, image, loader_source, largest=8):
-    """The report's lines and the failed checks."""
+def report(name, elf, parameters, loader_source, largest=8):
+    """The report's lines and the failed checks for one program and its
+    record in the loader."""
     segments, symbols = read_elf(elf)
     try:
         image_start, load_end, bss_start, bss_end = (
@@ -96,7 +97,6 @@ def report(elf, image, loader_source, largest=8):
         raise ReportError("symbol %s is missing (is the program linked by boot/demo.ld?)" % missing)
     base = loader_constant(loader_source, "PROGRAM_BASE")
     stack_top = loader_constant(loader_source, "STACK_TOP")
-    parameters = loader_parameters(image)
 
     copied = parameters["program_sectors"] * SECTOR
     zeroed = bss_end - bss_start
@@ -104,7 +104,7 @@ def report(elf, image, loader_source, largest=8):
     top = max(bss_end, base + copied, segment_top)
     needed_mib = parameters["memory_mib"]
 
-    lines = ["size report: demo.elf loaded at %#x (16 MiB)" % image_start]
+    lines = ["size report: the %s program loaded at %#x (16 MiB)" % (name, image_start)]
     for address, file_size, memory_size in segments:
         lines.append("  segment %#010x: %9d bytes from the file, %9d in memory" % (address, file_size, memory_size))
     lines += [
@@ -135,21 +135,31 @@ def report(elf, image, loader_source, largest=8):
     if parameters["bss_start"] != bss_start or parameters["bss_size"] != zeroed:
         failures.append("demo.img clears %#x+%d, the ELF's zero-initialised part is %#x+%d"
                         % (parameters["bss_start"], parameters["bss_size"], bss_start, zeroed))
-    return lines, failures
+    return lines, ["%s program: %s" % (name, failure) for failure in failures]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--elf", required=True)
+    parser.add_argument("--elf", required=True, action="append", metavar="PROGRAM=ELF",
+                        help="each program's ELF, named as in the loader (%s)" % ", ".join(mkimage.PROGRAMS))
     parser.add_argument("--image", required=True)
     parser.add_argument("--loader", required=True, help="boot/loader.asm, for PROGRAM_BASE and STACK_TOP")
     arguments = parser.parse_args()
-    with open(arguments.elf, "rb") as elf, open(arguments.image, "rb") as image, \
-            open(arguments.loader) as loader:
-        try:
-            lines, failures = report(elf.read(), image.read(), loader.read())
-        except ReportError as error:
-            sys.exit("size_report: %s" % error)
+    elfs = dict(argument.split("=", 1) for argument in arguments.elf)
+    if sorted(elfs) != sorted(mkimage.PROGRAMS):
+        sys.exit("size_report: give --elf for each of %s" % ", ".join(mkimage.PROGRAMS))
+    with open(arguments.image, "rb") as image, open(arguments.loader) as loader:
+        image, loader_source = image.read(), loader.read()
+    lines, failures = [], []
+    try:
+        records = loader_parameters(image)
+        for name in mkimage.PROGRAMS:
+            with open(elfs[name], "rb") as elf:
+                more_lines, more_failures = report(name, elf.read(), records[name], loader_source)
+            lines += more_lines
+            failures += more_failures
+    except ReportError as error:
+        sys.exit("size_report: %s" % error)
     print("\n".join(lines))
     for failure in failures:
         print("size_report: FAILED: %s" % failure, file=sys.stderr)

@@ -2,16 +2,16 @@
 // has already cleared IF; the stubs say so again, save everything the
 // interrupted frame code may be using, and call the C++ handler.
 //
-// The frame code may be in the middle of x87 work when a tick arrives and
-// timer_tick itself uses the x87, so the whole floating-point state (the
-// eight registers, control, status and tag words) is saved with fnsave and
-// brought back with frstor. fnsave also reinitialises the unit, so the
-// handler starts from round-to-nearest with every exception masked.
+// The frame code may be in the middle of floating-point work when a tick
+// arrives and timer_tick itself does floating-point arithmetic, so the
+// whole floating-point state is saved and brought back: how depends on
+// the program (fpu.inc, from hw/pc/x87 or hw/pc/sse2).
+
+#include "fpu.inc"
 
     .set KERNEL_DATA_SELECTOR, 0x10
     .set PIC_MASTER_COMMAND, 0x20
     .set PIC_END_OF_INTERRUPT, 0x20   // non-specific end of interrupt
-    .set FPU_STATE_BYTES, 108         // fnsave image in 32-bit protected mode
 
     .text
     .code32
@@ -30,12 +30,10 @@
     movw %ax, %es
     movw %ax, %fs
     movw %ax, %gs
-    subl $FPU_STATE_BYTES, %esp
-    fnsave (%esp)
+    save_fpu_state
     cld
     call \handler
-    frstor (%esp)
-    addl $FPU_STATE_BYTES, %esp
+    restore_fpu_state
     // Both lines used belong to the master controller.
     movb $PIC_END_OF_INTERRUPT, %al
     outb %al, $PIC_MASTER_COMMAND

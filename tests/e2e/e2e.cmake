@@ -3,6 +3,11 @@
 #   python3 tests/e2e/test_NAME.py --build-dir BUILD
 # A script that runs for minutes says so with a line "# ctest-labels: long"
 # (or other labels, space-separated); ctest -LE long skips those.
+#
+# The tests boot the SSE2 program, which QEMU's default CPU gets. A script
+# with a line "# ctest-x87: [ARGUMENTS]" also runs as e2e.NAME.x87 on a CPU
+# without SSE2, which gets the x87 program, with those arguments (for
+# unittest scripts, the test classes to run there).
 find_program(QEMU_I386 qemu-system-i386)
 find_program(GDB_EXECUTABLE gdb)
 if(NOT QEMU_I386 OR NOT GDB_EXECUTABLE)
@@ -22,4 +27,12 @@ foreach(script ${E2E_TESTS})
   endforeach()
   add_test(NAME e2e.${name} COMMAND ${Python3_EXECUTABLE} ${script} --build-dir ${CMAKE_BINARY_DIR})
   set_tests_properties(e2e.${name} PROPERTIES LABELS "${labels}" TIMEOUT 1800)
+  file(STRINGS ${script} x87_lines REGEX "^# ctest-x87:")
+  if(x87_lines)
+    string(REGEX REPLACE "^# ctest-x87: *" "" x87_arguments "${x87_lines}")
+    separate_arguments(x87_arguments)
+    add_test(NAME e2e.${name}.x87
+      COMMAND ${Python3_EXECUTABLE} ${script} --build-dir ${CMAKE_BINARY_DIR} --program x87 ${x87_arguments})
+    set_tests_properties(e2e.${name}.x87 PROPERTIES LABELS "${labels};x87" TIMEOUT 1800)
+  endif()
 endforeach()

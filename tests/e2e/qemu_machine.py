@@ -1,7 +1,8 @@
 """Boots build/demo.img in QEMU and talks to it over QMP.
 
 Standard library only. The guest is a bare PC: its state is read from
-physical memory (addresses of the program's globals come from demo.elf),
+physical memory (addresses of the program's globals come from the ELF of
+the program the loader chose, build/demo_sse2.elf or build/demo_x87.elf),
 its picture from QMP screendump, and keys go in as QMP input events.
 """
 import json
@@ -14,7 +15,7 @@ import time
 
 
 def symbol_addresses(elf, nm="nm"):
-    """Maps every global of demo.elf to its address."""
+    """Maps every global of a program's ELF to its address."""
     out = subprocess.run([nm, "--defined-only", elf], check=True, capture_output=True, text=True).stdout
     table = {}
     for line in out.splitlines():
@@ -34,7 +35,9 @@ class Machine:
     def __init__(self, image, memory_mib=32, rtc="2026-12-20T12:34:56", icount=None,
                  qemu="qemu-system-i386", accel="tcg", extra=(), media="disk"):
         """media "disk" attaches the image as the first IDE disk; "cdrom"
-        attaches an ISO image as the CD drive and boots from it."""
+        attaches an ISO image as the CD drive and boots from it; "drive"
+        takes image as a whole -drive specification; "none" leaves the
+        disks to the extra options."""
         self.workdir = tempfile.mkdtemp(prefix="demo-e2e-")
         self.qmp_path = os.path.join(self.workdir, "qmp.sock")
         self.events = []
@@ -60,7 +63,11 @@ class Machine:
             return ["-drive", "format=raw,file=%s,if=ide,snapshot=on" % image]
         if media == "cdrom":
             return ["-drive", "format=raw,file=%s,media=cdrom,readonly=on" % image, "-boot", "d"]
-        raise ValueError("media must be 'disk' or 'cdrom', not %r" % media)
+        if media == "drive":
+            return ["-drive", image]
+        if media == "none":
+            return []
+        raise ValueError("media must be 'disk', 'cdrom', 'drive' or 'none', not %r" % media)
 
     def _connect(self):
         deadline = time.monotonic() + 20
@@ -182,6 +189,25 @@ RTC = "2026-12-20T12:34:56"  # the CMOS date every test boots with
 VIDEO = 0xA0000              # mode 13h video memory
 FRAME_BYTES = 64000
 
+# The image holds two programs and the loader takes one by what the
+# processor has: QEMU's default CPU model has SSE2 and gets the SSE2
+# program; its Pentium II model has no SSE2 and gets the x87 program.
+PROGRAMS = ("sse2", "x87")
+PROGRAM_CPU_OPTIONS = {"sse2": (), "x87": ("-cpu", "pentium2")}
+
+
+def program_elf(build, program):
+    return os.path.join(build, "demo_%s.elf" % program)
+
+
+def boot_program(build, program, image="demo.img", extra=(), **options):
+    """Boots an image of the build on a processor that gets the program:
+    (machine, guest). Machine's options pass through."""
+    symbols = symbol_addresses(program_elf(build, program))
+    machine = Machine(os.path.join(build, image),
+                      extra=PROGRAM_CPU_OPTIONS[program] + tuple(extra), **options)
+    return machine, Guest(machine, symbols)
+
 
 class Guest:
     """Reads the program's globals by name from guest memory."""
@@ -204,6 +230,11 @@ class Guest:
 
     def video(self):
         return self.machine.read(VIDEO, FRAME_BYTES)
+
+    def program(self):
+        """The program_variant string of the running program: "sse2" or
+        "x87" when the symbols are the running program's, else garbage."""
+        return self.bytes("program_variant", 8).split(b"\0")[0].decode("ascii", "replace")
 
 
 def wait_for(predicate, timeout, what):
@@ -230,12 +261,16 @@ def rgb332_palette():
 
 
 def run_unittests(module_globals):
-    """unittest.main with --build-dir, which sets the module's BUILD."""
+    """unittest.main with --build-dir and --program, which set the module's
+    BUILD and PROGRAM."""
     import argparse
     import sys
     import unittest
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--program", choices=PROGRAMS, default="sse2",
+                        help="which of the image's programs to boot (by the CPU model)")
     args, rest = parser.parse_known_args()
     module_globals["BUILD"] = args.build_dir
+    module_globals["PROGRAM"] = args.program
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -15,19 +15,20 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    Machine, symbol_addresses, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
+    boot_program, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
     RTC, VIDEO, FRAME_BYTES)
 from e2e_support import screen_colours  # noqa: E402
 
 BUILD = "build"
+PROGRAM = "sse2"
 PALETTE_RGB332 = 2
 
 
 class EffectScenes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
-        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
+        cls.machine, guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
+        cls.symbols = guest.symbols
         wait_for(lambda: cls.i32("scene_frame") > 0, 300, "the first frame")
 
     @classmethod

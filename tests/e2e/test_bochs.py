@@ -183,7 +183,8 @@ def main():
         print("FAIL: Bochs is not installed (Debian packages: %s)" % PACKAGES)
         return 1
     image = os.path.join(args.build_dir, "demo.img")
-    elf = os.path.join(args.build_dir, "demo.elf")
+    # Bochs's default processor has SSE2: the loader takes the SSE2 program.
+    elf = os.path.join(args.build_dir, "demo_sse2.elf")
     break_address = symbol_addresses(elf)[BREAK_SYMBOL]
     with tempfile.TemporaryDirectory() as work:
         # Bochs locks the image with a file beside it: run on a private copy.

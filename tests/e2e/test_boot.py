@@ -1,7 +1,8 @@
 """End-to-end tests of build/demo.img on an emulated PC (QEMU, pure emulation).
 
-    python3 tests/e2e/test_boot.py --build-dir build [unittest options]
+    python3 tests/e2e/test_boot.py --build-dir build [--program sse2|x87] [unittest options]
 """
+# ctest-x87: BootedImage
 import collections
 import os
 import struct
@@ -11,10 +12,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    Machine, Guest, symbol_addresses, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
+    boot_program, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
 from e2e_support import host_tables, candidate_dates  # noqa: E402
 
 BUILD = "build"
+PROGRAM = "sse2"
 
 
 def float32(x):
@@ -26,14 +28,12 @@ class BootedImage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
-        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC)
-        cls.guest = Guest(cls.machine, cls.symbols)
+        cls.machine, cls.guest = boot_program(BUILD, PROGRAM, rtc=RTC)
         # The first frame is presented by the first tick after it is drawn.
         wait_for(lambda: cls.guest.i32("scene_frame") > 0 and cls.guest.i32("tick_count") > 0, 120,
                  "the first presented frame")
-        print("\nboot to first frame (pure emulation): %.2f s wall clock"
-              % (time.monotonic() - cls.machine.started), file=sys.stderr)
+        print("\nboot to first frame of the %s program (pure emulation): %.2f s wall clock"
+              % (PROGRAM, time.monotonic() - cls.machine.started), file=sys.stderr)
 
     @classmethod
     def tearDownClass(cls):
@@ -42,6 +42,11 @@ class BootedImage(unittest.TestCase):
     def tearDown(self):
         self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
         self.assertEqual(self.machine.status(), "running")
+
+    def test_loader_chose_the_program_for_the_processor(self):
+        # Read at the address the chosen program's ELF gives: the other
+        # program keeps other bytes there.
+        self.assertEqual(self.guest.program(), PROGRAM)
 
     def test_display_is_mode_13h_showing_video_memory(self):
         self.machine.stop()
@@ -144,9 +149,8 @@ class OverlayTimeline(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
-        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
-        cls.guest = Guest(cls.machine, cls.symbols)
+        cls.machine, cls.guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
+        cls.symbols = cls.guest.symbols
         wait_for(lambda: cls.guest.i32("scene_frame") > 0, 300, "the first frame")
         # Only now has the loader put the program, and its font, in memory.
         cls.font = cls.guest.bytes("font8x8", 2048)

@@ -12,9 +12,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    Machine, symbol_addresses, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
+    boot_program, program_elf, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import mkimage  # noqa: E402  (the loader's parameter block)
 
 BUILD = "build"
+PROGRAM = "sse2"
 
 CD_SECTOR = 2048
 DISK_SECTOR = 512
@@ -57,7 +61,7 @@ def el_torito_default_entry(iso):
 
 
 def section_address(elf, wanted):
-    """The address of one section of demo.elf."""
+    """The address of one section of a program's ELF."""
     shoff, = struct.unpack_from("<I", elf, 32)
     shentsize, shnum, shstrndx = struct.unpack_from("<HHH", elf, 46)
     headers = [struct.unpack_from("<IIIII", elf, shoff + i * shentsize) for i in range(shnum)]
@@ -66,7 +70,7 @@ def section_address(elf, wanted):
         end = elf.index(b"\0", names + name)
         if elf[names + name:end] == wanted:
             return address
-    raise AssertionError("demo.elf has no section %s" % wanted.decode())
+    raise AssertionError("the ELF has no section %s" % wanted.decode())
 
 
 class CdImageLayout(unittest.TestCase):
@@ -86,8 +90,8 @@ class Booted:
     @classmethod
     def setUpClass(cls):
         read_build_file("demo.iso")
-        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
-        cls.machine = Machine(os.path.join(BUILD, "demo.iso"), rtc=RTC, media=cls.media)
+        cls.machine, guest = boot_program(BUILD, PROGRAM, image="demo.iso", rtc=RTC, media=cls.media)
+        cls.symbols = guest.symbols
         wait_for(lambda: cls.i32("scene_frame") > 0 and cls.i32("tick_count") > 0, 120,
                  "the first presented frame")
 
@@ -115,10 +119,9 @@ class Booted:
         # memory they must equal the image's copy, up to the last sector:
         # a read that fell short or landed off by a sector shows here.
         image = read_build_file("demo.img")
-        elf = read_build_file("demo.elf")
-        loader = image[DISK_SECTOR:]
-        parameters = loader.index(b"BOOTPARM") + 8
-        program_lba, = struct.unpack_from("<I", loader, parameters)
+        with open(program_elf(BUILD, PROGRAM), "rb") as f:
+            elf = f.read()
+        program_lba = mkimage.loader_parameters(image[DISK_SECTOR:])[PROGRAM]["program_lba"]
         length = section_address(elf, b".data") - PROGRAM_BASE
         expected = image[program_lba * DISK_SECTOR:][:length]
         self.assertEqual(len(expected), length)

@@ -15,9 +15,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    Machine, symbol_addresses, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
+    boot_program, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
 
 BUILD = "build"
+PROGRAM = "sse2"
 ZOOM_MIN = 2.0 ** -6
 ZOOM_MAX = 2.0 ** 17
 VIEW_FIELDS = ("centre_x", "centre_y", "zoom", "angle", "help_alpha", "help_fade_step")
@@ -26,8 +27,8 @@ VIEW_FIELDS = ("centre_x", "centre_y", "zoom", "angle", "help_alpha", "help_fade
 class MandelbrotScene(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
-        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
+        cls.machine, guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
+        cls.symbols = guest.symbols
 
     @classmethod
     def tearDownClass(cls):

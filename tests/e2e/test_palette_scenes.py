@@ -7,6 +7,7 @@ value on the screen must show as the DAC entry the scene's palette gives it,
 widened to 8 bits as QEMU widens it. The run counts instructions for its
 clock (icount), so three minutes of guest time pass in a few minutes.
 """
+# ctest-x87: PaletteScenes.test_scene0_palette_changes_on_whole_seconds
 import os
 import struct
 import sys
@@ -14,20 +15,21 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    Machine, symbol_addresses, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
+    boot_program, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
     RTC, VIDEO, FRAME_BYTES)
 from e2e_support import (  # noqa: E402
     TableSine, screen_colours, scene0_palette, scene1_palette, grey_palette,
     PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY)
 
 BUILD = "build"
+PROGRAM = "sse2"
 
 
 class PaletteScenes(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
-        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
+        cls.machine, guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
+        cls.symbols = guest.symbols
         wait_for(lambda: cls.i32("scene_frame") > 0, 300, "the first frame")
         table = cls.machine.read(cls.symbols["sin_table"], 4096)
         cls.sine = TableSine(struct.unpack("<1024f", table))
@@ -75,9 +77,11 @@ class PaletteScenes(unittest.TestCase):
                 if all(seen == {tuple(widen(c) for c in scene0_palette(self.sine, m)[v])}
                        for v, seen in colours.items())]
 
-    def test_palettes_through_the_programme(self):
-        # Scene 0: always one of the seven channel masks; the same within a
-        # second; redrawn on whole seconds, so over several seconds it changes.
+    # The two tests share one run of the programme, in the order unittest
+    # runs them (by name): scene 0 first.
+    def test_scene0_palette_changes_on_whole_seconds(self):
+        # Always one of the seven channel masks; the same within a second;
+        # redrawn on whole seconds, so over several seconds it changes.
         masks = []
         for seconds in (2.3, 2.8, 3.3, 4.3, 5.3, 6.3, 7.3, 8.3, 9.3):
             t, scene, palette, colours = self.look(seconds)
@@ -93,6 +97,7 @@ class PaletteScenes(unittest.TestCase):
             self.assertEqual(a[1], b[1], "the palette changed inside one second")
         self.assertGreater(len({m for _, m in masks}), 1, "the palette never changed")
 
+    def test_scenes_1_6_7_palettes(self):
         t, scene, palette, colours = self.look(30.0)
         with self.subTest(scene=1, t=t):
             self.assertEqual(scene, 1)

@@ -19,9 +19,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    Machine, symbol_addresses, wait_for, run_unittests, RTC)
+    boot_program, wait_for, run_unittests, RTC)
 
 BUILD = "build"
+PROGRAM = "sse2"
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 VIEW_FIELDS = ("pitch", "yaw", "roll", "help_alpha", "help_fade_step")
 PLAY_START = 190.0
@@ -56,8 +57,8 @@ def zbar_text(png):
 class Playground(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
-        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
+        cls.machine, guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
+        cls.symbols = guest.symbols
         cls.workdir = tempfile.mkdtemp(prefix="playground-e2e-")
 
     @classmethod

@@ -23,12 +23,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    Machine, Guest, symbol_addresses, wait_for, rgb332_palette, RTC)
+    boot_program, wait_for, rgb332_palette, RTC, PROGRAMS)
 from e2e_support import (  # noqa: E402
     TableSine, write_png, screen_colours, wrong_colours, glyph_mask, host_frames,
     scene0_palette, scene1_palette, grey_palette, PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY)
 
 BUILD = "build"
+PROGRAM = "sse2"
 ARTEFACTS = None
 MANDELBROT_FIELDS = ("centre_x", "centre_y", "zoom", "angle", "help_alpha", "help_fade_step")
 PLAYGROUND_FIELDS = ("pitch", "yaw", "roll", "help_alpha", "help_fade_step")
@@ -52,9 +53,11 @@ class Look:
 class Programme(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.symbols = symbol_addresses(os.path.join(BUILD, "demo.elf"))
-        cls.machine = Machine(os.path.join(BUILD, "demo.img"), rtc=RTC, icount=3)
-        cls.guest = Guest(cls.machine, cls.symbols)
+        # The host build's frame first: the guest's clock runs on while the
+        # host computes, faster than real time where frames are cheap.
+        cls.host_frame_160 = host_frames(BUILD, RTC, [160.0])[160.0]
+        cls.machine, cls.guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
+        cls.symbols = cls.guest.symbols
         cls.started = time.monotonic()
         os.makedirs(ARTEFACTS, exist_ok=True)
 
@@ -97,7 +100,9 @@ class Programme(unittest.TestCase):
 
     def boundary_frame(self, scene, name, before):
         """The frame that switched to scene, the first whose t reached the
-        scene's start. Polled without pause from shortly before: once
+        scene's start. Polled with the shortest of pauses from shortly
+        before (a QMP command holds the emulator's lock, and a poll without
+        pause can starve the emulated processor of it): once
         finished (scene_frame 1, frame_ready 1) it is complete in
         back_buffer; once presented (1, 0), or while the next frame waits
         (2, 1), it is in video memory. look.pixels holds it, and
@@ -107,7 +112,11 @@ class Programme(unittest.TestCase):
         deadline = time.monotonic() + 600
         finished = look = None
         while time.monotonic() < deadline and look is None:
-            if self.machine.read_i32(index) != scene:
+            now = self.machine.read_i32(index)
+            self.assertLessEqual(now, scene, "scene %d passed unseen (scene_index %d at t = %.2f s)"
+                                 % (scene, now, self.guest.f32("clock_seconds")))
+            if now != scene:
+                time.sleep(0.001)
                 continue
             self.machine.stop()
             try:
@@ -123,7 +132,9 @@ class Programme(unittest.TestCase):
                     look.pixels, look.presented = finished, False
             finally:
                 self.machine.cont()
-        self.assertIsNotNone(look, "scene %d never began" % scene)
+        self.assertIsNotNone(look, "scene %d never began (t = %.2f s, scene_index %d, machine %s)"
+                             % (scene, self.guest.f32("clock_seconds"), self.guest.i32("scene_index"),
+                                self.machine.status()))
         print("  the switching frame was caught %s" % ("on the screen" if look.presented else "in back_buffer"),
               file=sys.stderr)
         return look
@@ -262,7 +273,7 @@ class Programme(unittest.TestCase):
         # glyphs of the font in guest memory and the host build's frame.
         self.run_to(160.0)
         look = self.look("scene6_t160")
-        host = host_frames(BUILD, RTC, [160.0])[160.0]
+        host = self.host_frame_160
         with self.subTest(scene=6):
             self.assertEqual((look.scene, look.palette), (6, PALETTE_RGB332))
             self.assert_palette(look, entries332, "scene 6")
@@ -338,9 +349,12 @@ class Programme(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--program", choices=PROGRAMS, default="sse2",
+                        help="which of the image's programs to boot (by the CPU model)")
     parser.add_argument("--artefacts", default=None,
                         help="where the screendumps go (default BUILD/e2e-artefacts/programme)")
     arguments, rest = parser.parse_known_args()
     BUILD = arguments.build_dir
+    PROGRAM = arguments.program
     ARTEFACTS = arguments.artefacts or os.path.join(BUILD, "e2e-artefacts", "programme")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -2,7 +2,7 @@
 """The QR symbol in the program image decodes, with a real decoder, to the
 message it was made from.
 
-Reads qr_texture's 25 x 25 bytes out of build/demo.elf with gdb (no machine
+Reads qr_texture's 25 x 25 bytes out of build/demo_sse2.elf with gdb (no machine
 runs), draws them enlarged with a quiet zone of four modules into a PNG and
 hands that to zbarimg (Debian zbar-tools).
 
@@ -83,7 +83,8 @@ def main():
         return 1
     with open(os.path.join(SOURCE_DIR, "assets", "qr_message.txt"), encoding="utf-8") as f:
         message = f.read().rstrip("\n")
-    modules = image_bytes(os.path.join(args.build_dir, "demo.elf"))
+    # The two programs hold the same symbol; the SSE2 one is what most PCs run.
+    modules = image_bytes(os.path.join(args.build_dir, "demo_sse2.elf"))
     check(set(modules) <= {DARK, LIGHT}, "the symbol uses only bytes 0 and 223")
     with tempfile.TemporaryDirectory() as work:
         png = os.path.join(work, "qr_texture.png")

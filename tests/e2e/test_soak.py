@@ -40,7 +40,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import Machine, Guest, symbol_addresses, wait_for, rgb332_palette, RTC  # noqa: E402
+from qemu_machine import boot_program, wait_for, rgb332_palette, RTC, PROGRAMS  # noqa: E402
 from e2e_support import (  # noqa: E402
     TableSine, f32, screen_colours, wrong_colours, host_tables, candidate_dates,
     parse_bodies, box_sphere_overlap, box_distance, BODY_BYTES, COLLIDER_BOX, COLLIDER_SPHERE)
@@ -100,8 +100,9 @@ def sky(state, pitch):
 
 
 class Soak:
-    def __init__(self, build, minutes, seed):
+    def __init__(self, build, minutes, seed, program):
         self.build = build
+        self.program = program
         self.minutes = minutes
         self.seed = seed
         self.failures = []
@@ -350,9 +351,8 @@ class Soak:
         self.check(len(dates) == 1, "random_points match %d CMOS dates' host tables, not one" % len(dates))
 
     def run(self):
-        self.symbols = symbol_addresses(os.path.join(self.build, "demo.elf"))
-        self.machine = Machine(os.path.join(self.build, "demo.img"), rtc=RTC, icount=3)
-        self.guest = Guest(self.machine, self.symbols)
+        self.machine, self.guest = boot_program(self.build, self.program, rtc=RTC, icount=3)
+        self.symbols = self.guest.symbols
         self.started = time.monotonic()
         self.x_range = self.z_range = (0.0, 0.0)
         self.closest = float("inf")
@@ -393,10 +393,13 @@ def main():
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--minutes", type=float, default=2.0, help="wall-clock minutes of random keys")
     parser.add_argument("--seed", type=int, default=None, help="the key sequence's seed (default: from the clock)")
+    parser.add_argument("--program", choices=PROGRAMS, default="sse2",
+                        help="which of the image's programs to boot (by the CPU model)")
     arguments = parser.parse_args()
     seed = arguments.seed if arguments.seed is not None else int(time.time()) % 1000000
     print("soak: seed %d (repeat with --seed %d)" % (seed, seed), flush=True)
-    sys.exit(0 if Soak(arguments.build_dir, arguments.minutes, seed).run() else 1)
+    soak = Soak(arguments.build_dir, arguments.minutes, seed, arguments.program)
+    sys.exit(0 if soak.run() else 1)
 
 
 if __name__ == "__main__":
