@@ -1,0 +1,390 @@
+#!/usr/bin/env python3
+"""What real PCs and real sticks do to a boot, one emulated PC per case.
+
+Each case boots a copy of build/demo.img (damaged, patched, or built from
+boot sources assembled with test options) on a QEMU machine of its own
+(a CPU model, an amount of RAM, a disk that fails a read, A20 switched off
+at the loader's entry) and expects one of two endings:
+
+  - a message: the loader or the boot sector shows it in text mode, and
+    then the processor stays halted in real mode with interrupts off, the
+    machine still running (QEMU runs with -no-reboot, so a triple fault or
+    reset would have ended it) and the screen unchanged a moment later;
+  - a boot: the expected program runs (its program_variant, read at its
+    ELF's address), draws frames, and its code and constant data in memory
+    equal the image's copy byte for byte. Where a key was pressed and
+    released during the program's start-up (interrupts still off), W held
+    afterwards must still reach the program.
+
+The cases run side by side, a few QEMUs at a time. With --matrix the
+script runs instead the wider matrix of machines, disks, controllers and
+display adapters that boot the image as they should, which is too slow
+for every test run.
+
+    python3 tests/e2e/test_boot_faults.py --build-dir build [--matrix] [--only NAME ...]
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from qemu_machine import (  # noqa: E402
+    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, program_elf, symbol_addresses, wait_for)
+import mkimage  # noqa: E402  (the image's layout, and images built from variants)
+
+SOURCE = os.path.join(HERE, "..", "..")
+SECTOR = mkimage.SECTOR
+LOADER_ENTRY = 0x7E00
+TEXT_MEMORY = 0xB8000              # 80x25 colour text: character, attribute pairs
+TEXT_CELLS = 80 * 25
+MESSAGE_PATIENCE = 60              # the BIOS alone takes seconds under emulation
+BOOT_PATIENCE = 120
+HOLD_SECONDS = 2                   # a loader that went on after its message would show
+EFLAGS_INTERRUPTS = 0x200
+CR0_PROTECTED = 0x1
+PARALLEL = 4
+
+# The messages, as the boot sector and the loader print them.
+DAMAGED_LOADER = "Damaged boot loader: write the image again."
+UNREADABLE_LOADER = "Cannot read the boot loader."
+DAMAGED_PROGRAM = ("The demo program on this disk is damaged (checksum mismatch). "
+                   "Write the image again.")
+UNREADABLE_PROGRAM = "Disk read failed while loading the demo program."
+OLD_PROCESSOR = ("This processor lacks the Pentium Pro's instructions (CMOV, FCOMI). "
+                 "This demo needs a Pentium Pro, Pentium II or newer processor.")
+LOW_MEMORY = "Not enough memory: this demo needs 20 MiB of RAM."
+MESSAGES = (DAMAGED_LOADER, UNREADABLE_LOADER, DAMAGED_PROGRAM, UNREADABLE_PROGRAM, OLD_PROCESSOR,
+            LOW_MEMORY)
+
+# What a BIOS booting a stick as a 1.44 MB floppy writes over bytes
+# 0x0B-0x3D of the boot sector it loaded: a FAT12 parameter block.
+FLOPPY_PARAMETER_BLOCK = bytes.fromhex(
+    "0002" "01" "0100" "02" "e000" "400b" "f0" "0900" "1200" "0200" "00000000" "00000000"
+    "00" "00" "29" "78563412") + b"NO NAME    " + b"FAT12   "
+assert len(FLOPPY_PARAMETER_BLOCK) == 0x3E - 0x0B
+
+
+# ---- the images ----
+
+class Parts:
+    """The build's boot sector, loader and programs, and images made of them."""
+
+    def __init__(self, build, work):
+        self.build, self.work = build, work
+        with open(os.path.join(build, "demo.img"), "rb") as f:
+            self.image = f.read()
+        self.elfs = {}
+        for name in mkimage.PROGRAMS:
+            with open(program_elf(build, name), "rb") as f:
+                self.elfs[name] = f.read()
+        self.records = mkimage.loader_parameters(self.image[SECTOR:])
+
+    def assemble(self, stage, defines):
+        output = os.path.join(self.work, "%s-%s.bin" % (stage, "-".join(defines)))
+        command = ["nasm", "-f", "bin", "-o", output, os.path.join(SOURCE, "boot", stage + ".asm")]
+        subprocess.run(command + ["-D" + d for d in defines], check=True)
+        with open(output, "rb") as f:
+            return f.read()
+
+    def built_from(self, mbr_defines=(), loader_defines=()):
+        """An image made like demo.img from boot sources assembled with options."""
+        image, _ = mkimage.build_image(self.assemble("mbr", mbr_defines),
+                                       self.assemble("loader", loader_defines), self.elfs)
+        return image
+
+    def program_sectors(self, name):
+        record = self.records[name]
+        return record["program_lba"], record["program_sectors"]
+
+
+def flip_bit(image, sector, byte, bit):
+    data = bytearray(image)
+    data[sector * SECTOR + byte] ^= 1 << bit
+    return bytes(data)
+
+
+def zero_sectors(image, first, count):
+    return image[:first * SECTOR] + bytes(count * SECTOR) + image[(first + count) * SECTOR:]
+
+
+def with_floppy_parameter_block(image):
+    return image[:0x0B] + FLOPPY_PARAMETER_BLOCK + image[0x3E:]
+
+
+# ---- one run ----
+
+def text_screen(machine):
+    dump = machine.hmp("xp /%dbx %#x" % (TEXT_CELLS * 2, TEXT_MEMORY))
+    data = bytearray()
+    for line in dump.splitlines():
+        data += bytes(int(value, 16) for value in line.partition(":")[2].split())
+    characters = bytes(data[0::2]).decode("cp437")
+    return " ".join(characters[row * 80:(row + 1) * 80].strip() for row in range(25)).strip()
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def switch_a20_off_at_the_loader(port, work, name):
+    """Holds the machine (started with -S) at the loader's first instruction
+    through QEMU's gdb stub, turns A20 off through port 0x92 (the monitor's
+    port write), lets it go."""
+    script = os.path.join(work, name + ".gdb")
+    with open(script, "w") as f:
+        f.write("\n".join([
+            "set confirm off", "set pagination off",
+            "target remote 127.0.0.1:%d" % port,
+            "break *%#x" % LOADER_ENTRY, "continue", "delete",
+            "monitor o /b 0x92 0x00",
+            "monitor info registers",
+            "detach", ""]))
+    result = subprocess.run(["gdb", "-batch", "-nx", "-x", script],
+                            capture_output=True, text=True, timeout=120)
+    # The monitor's answers come on gdb's standard error.
+    said = result.stdout + result.stderr
+    if "EIP=00007e00" not in said or " A20=0 " not in said:
+        raise AssertionError("A20 was not off at the loader's entry:\n" + said)
+
+
+def run_case(case, parts, work):
+    """A list of failures, empty when the case ended as expected."""
+    path = os.path.join(work, case.name + ".img")
+    with open(path, "wb") as f:
+        f.write(case.image(parts))
+    drive, media, extra = "format=raw,file=%s,if=ide,snapshot=on" % path, "drive", []
+    if case.attach is not None:
+        media, extra = "none", case.attach.format(path=path).split()
+    if case.read_error is not None:
+        first, once = case.read_error(parts)
+        rules = os.path.join(work, case.name + ".blkdebug")
+        with open(rules, "w") as f:
+            f.write('[inject-error]\nevent = "read_aio"\nerrno = "5"\nsector = "%d"\nonce = "%s"\n'
+                    % (first, "on" if once else "off"))
+        drive = ("driver=raw,if=ide,file.driver=blkdebug,file.config=%s,"
+                 "file.image.filename=%s" % (rules, path))
+    extra += list(case.qemu)
+    gdb_port = None
+    if case.a20_off:
+        gdb_port = free_port()
+        extra += ["-S", "-gdb", "tcp:127.0.0.1:%d" % gdb_port]
+    try:
+        machine = Machine(drive, media=media, memory_mib=case.memory_mib, extra=extra)
+    except QemuError as error:
+        return ["QEMU would not start: %s" % error]
+    try:
+        if case.a20_off:
+            switch_a20_off_at_the_loader(gdb_port, work, case.name)
+        if case.message is not None:
+            return expect_message(machine, case.message)
+        return expect_boot(machine, parts, case.program, path, case.key_during_start_up)
+    except (AssertionError, QemuError, OSError, subprocess.SubprocessError) as error:
+        return [str(error)]
+    finally:
+        machine.close()
+
+
+def expect_message(machine, message):
+    deadline = time.monotonic() + MESSAGE_PATIENCE
+    while message not in text_screen(machine) and time.monotonic() < deadline:
+        time.sleep(0.5)
+    time.sleep(HOLD_SECONDS)
+    screen = text_screen(machine)
+    registers = machine.hmp("info registers")
+    failures = []
+    if message not in screen:
+        failures.append("the screen does not say %r; it shows %r" % (message, screen))
+    fields = dict(re.findall(r"\b(HLT|EFL|CR0)=([0-9a-fA-F]+)", registers))
+    if fields.get("HLT") != "1":
+        failures.append("the processor is not halted")
+    if int(fields.get("EFL", "0"), 16) & EFLAGS_INTERRUPTS:
+        failures.append("interrupts are enabled")
+    if int(fields.get("CR0", "1"), 16) & CR0_PROTECTED:
+        failures.append("the processor is in protected mode: the loader went on")
+    if machine.status() != "running":
+        failures.append("the machine's status is %r" % machine.status())
+    failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
+    return failures
+
+
+def expect_boot(machine, parts, program, path, key_during_start_up):
+    guest = Guest(machine, symbol_addresses(program_elf(parts.build, program)))
+
+    def ended():
+        """Frames drawn, or a death or one of the messages that ends a boot."""
+        if machine.bad_events():
+            return "the machine reset or shut down"
+        if guest.i32("scene_frame") > 2:
+            return "frames"
+        screen = text_screen(machine)
+        return next((m for m in MESSAGES if m in screen), None)
+
+    if key_during_start_up:
+        # The program runs once it has built its sine table (zero-initialised
+        # memory until then); the ripple fields take far longer, and until
+        # its interrupts come on, tick_count stays 0.
+        wait_for(lambda: guest.words("sin_table", 2)[1] != 0 or machine.bad_events(), BOOT_PATIENCE,
+                 "the %s program's start-up" % program)
+        machine.key("ret", True)
+        machine.key("ret", False)
+        if guest.i32("tick_count") != 0:
+            return ["the key came after start-up: the case tests nothing"]
+    ending = wait_for(ended, BOOT_PATIENCE, "frames of the %s program" % program)
+    if ending != "frames":
+        return ["no frames: %s" % ending]
+    failures = []
+    if key_during_start_up:
+        machine.key("w", True)
+        try:
+            wait_for(lambda: guest.i32("key_w") == 1, 10, "W held to reach the program")
+        except AssertionError as error:
+            failures.append(str(error))
+        machine.key("w", False)
+    if guest.program() != program:
+        failures.append("program_variant reads %r, not %r" % (guest.program(), program))
+    # Code and constant data never change while the program runs.
+    lba, _ = parts.program_sectors(program)
+    constant = guest.symbols["__data_start"] - mkimage.PROGRAM_BASE
+    with open(path, "rb") as f:
+        f.seek(lba * SECTOR)
+        expected = f.read(constant)
+    if machine.read(mkimage.PROGRAM_BASE, constant) != expected:
+        failures.append("the program's code in memory differs from the image's")
+    failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
+    return failures
+
+
+# ---- the cases ----
+
+class Case:
+    def __init__(self, name, image=lambda parts: parts.image, qemu=(), memory_mib=32, attach=None,
+                 read_error=None, a20_off=False, key_during_start_up=False, message=None,
+                 program="sse2"):
+        """attach: QEMU options that attach the image at {path} in place
+        of the first IDE disk."""
+        self.name, self.image, self.qemu, self.memory_mib = name, image, qemu, memory_mib
+        self.attach = attach
+        self.read_error, self.a20_off = read_error, a20_off
+        self.key_during_start_up = key_during_start_up
+        self.message, self.program = message, program
+
+
+def middle_of(parts, program):
+    lba, sectors = parts.program_sectors(program)
+    return lba + sectors // 2
+
+
+def loader_built_with(*defines):
+    return lambda parts: parts.built_from(loader_defines=defines)
+
+
+CASES = [
+    # Damaged images, as a bad write to a stick leaves them.
+    Case("program_bit_flipped",
+         lambda p: flip_bit(p.image, middle_of(p, "sse2"), 77, 3), message=DAMAGED_PROGRAM),
+    Case("x87_program_bit_flipped", lambda p: flip_bit(p.image, middle_of(p, "x87"), 300, 6),
+         qemu=PROGRAM_CPU_OPTIONS["x87"], message=DAMAGED_PROGRAM),
+    Case("program_zeroed", lambda p: zero_sectors(p.image, *p.program_sectors("sse2")),
+         message=DAMAGED_PROGRAM),
+    Case("loader_zeroed", lambda p: zero_sectors(p.image, 1, mkimage.LOADER_SECTORS),
+         message=DAMAGED_LOADER),
+    Case("loader_sector_zeroed", lambda p: zero_sectors(p.image, 2, 1), message=DAMAGED_LOADER),
+    Case("loader_bit_flipped", lambda p: flip_bit(p.image, 1, 200, 0), message=DAMAGED_LOADER),
+    # A BIOS that boots the stick as a floppy writes a parameter block in.
+    Case("floppy_parameter_block", lambda p: with_floppy_parameter_block(p.image)),
+    # Processors: without CMOV/FCOMI neither program can run; without
+    # SSE2 the x87 one does.
+    Case("pentium", qemu=("-cpu", "pentium"), message=OLD_PROCESSOR),
+    Case("486", qemu=("-cpu", "486"), message=OLD_PROCESSOR),
+    Case("isapc", qemu=("-machine", "isapc"), message=OLD_PROCESSOR),
+    Case("pentium2", qemu=PROGRAM_CPU_OPTIONS["x87"], program="x87"),
+    Case("qemu32_without_sse2", qemu=("-cpu", "qemu32,-sse2"), program="x87"),
+    # Memory: the message names what the program needs.
+    Case("16_mib", memory_mib=16, message=LOW_MEMORY),
+    Case("19_mib", memory_mib=19, message=LOW_MEMORY),
+    Case("20_mib", memory_mib=20),
+    # Disks that fail a read: once (retried) or for good.
+    Case("program_read_fails_once", read_error=lambda p: (middle_of(p, "sse2"), True)),
+    Case("program_read_fails", read_error=lambda p: (middle_of(p, "sse2"), False),
+         message=UNREADABLE_PROGRAM),
+    Case("loader_read_fails_once", read_error=lambda p: (3, True)),
+    Case("loader_read_fails", read_error=lambda p: (3, False), message=UNREADABLE_LOADER),
+    # A20 left off by the BIOS: each way of opening it, and all in turn.
+    Case("a20_off", a20_off=True),
+    Case("a20_off_bios_only", loader_built_with("A20_METHODS=1"), a20_off=True),
+    Case("a20_off_8042_only", loader_built_with("A20_METHODS=2"), a20_off=True),
+    Case("a20_off_port_92_only", loader_built_with("A20_METHODS=4"), a20_off=True),
+    # A key pressed and released while the program builds its tables with
+    # interrupts off (on a real PC: the Enter that chose the boot disk).
+    Case("key_during_start_up", key_during_start_up=True),
+    Case("key_during_start_up_x87", qemu=PROGRAM_CPU_OPTIONS["x87"], key_during_start_up=True,
+         program="x87"),
+    # The cylinder/head/sector reads of a BIOS without the INT 13h extensions.
+    Case("chs_reads", lambda p: p.built_from(mbr_defines=("FORCE_CHS",))),
+]
+
+
+DISK = "-drive if=none,id=disk,format=raw,file={path},snapshot=on"
+MATRIX = [
+    Case("q35", qemu=("-machine", "q35")),
+    Case("isapc_pentium2", qemu=("-machine", "isapc", "-cpu", "pentium2"), program="x87"),
+    Case("pc_8_gib", memory_mib=8192),
+    Case("q35_3_gib", qemu=("-machine", "q35"), memory_mib=3072),
+    Case("ahci", attach=DISK + " -device ahci,id=ahci -device ide-hd,drive=disk,bus=ahci.0"),
+    Case("virtio_blk", attach=DISK + " -device virtio-blk-pci,drive=disk"),
+    Case("virtio_scsi", attach=DISK + " -device virtio-scsi-pci,id=scsi -device scsi-hd,drive=disk"),
+    Case("lsi_scsi", attach=DISK + " -device lsi53c895a,id=scsi -device scsi-hd,drive=disk"),
+    Case("usb_xhci", attach=DISK + " -device qemu-xhci,id=usb -device usb-storage,drive=disk"),
+    Case("usb_ehci", attach=DISK + " -device usb-ehci,id=usb -device usb-storage,drive=disk"),
+    Case("usb_uhci", attach=DISK + " -device piix3-usb-uhci,id=usb -device usb-storage,drive=disk"),
+    Case("floppy", attach="-drive if=floppy,format=raw,file={path},snapshot=on -boot a"),
+    Case("cirrus", qemu=("-vga", "cirrus")),
+    Case("vmware_svga", qemu=("-vga", "vmware")),
+    Case("qxl", qemu=("-vga", "qxl")),
+    Case("virtio_vga", qemu=("-vga", "virtio")),
+    Case("bochs_display_isa_vga", qemu=("-vga", "none", "-device", "isa-vga")),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--matrix", action="store_true",
+                        help="run the wider matrix of machines that boot, not the fault cases")
+    parser.add_argument("--only", nargs="*", help="run only the cases with these names")
+    arguments = parser.parse_args()
+    table = MATRIX if arguments.matrix else CASES
+    cases = [c for c in table if not arguments.only or c.name in arguments.only]
+    work = tempfile.mkdtemp(prefix="boot-faults-")
+    failed = 0
+    try:
+        parts = Parts(arguments.build_dir, work)
+        with concurrent.futures.ThreadPoolExecutor(PARALLEL) as pool:
+            started = time.monotonic()
+            runs = {case.name: pool.submit(run_case, case, parts, work) for case in cases}
+            for case in cases:
+                failures = runs[case.name].result()
+                ending = "message" if case.message else "boots the %s program" % case.program
+                print("%s %-26s %s" % ("FAIL" if failures else "ok  ", case.name, ending))
+                for failure in failures:
+                    print("       " + failure)
+                failed += bool(failures)
+        print("%d passed, %d failed in %.0f s" % (len(cases) - failed, failed, time.monotonic() - started))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
