@@ -12,7 +12,7 @@ and 1, one every `stride` ticks from scene 2 on) and draws the frame of
 that moment `frames` times over, each timed alone. The native column is
 bench_scene_frames of the host build with SSE2 arithmetic: the i386 SSE2
 build where there is one (bench_scene_frames_sse2), else the x86-64 build,
-whose reals are SSE2 too. About a minute and a half.
+whose reals are SSE2 too. About half a minute.
 
 Prints figures only; it is not a test and never fails on a time.
 """
