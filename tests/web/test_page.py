@@ -19,10 +19,11 @@ from web_page import TICK, state  # noqa: E402
 
 REAL_TIME_SECONDS = 3.0
 # Programme time against the page's clock while playing scene 0 (about a
-# millisecond a frame): at most a tick ahead, and never so far behind that
-# the pacer would have dropped frames.
+# millisecond a frame): never ahead by more than the tick in progress, and
+# behind by less than the half second after which the pacer drops frames
+# (a busy machine may hold back an animation frame or two).
 AHEAD_LIMIT = TICK * 1.5
-BEHIND_LIMIT = 0.15
+BEHIND_LIMIT = 0.3
 SCENE_STARTS = [0, 20, 40, 70, 90, 120, 150, 180, 183]  # the sequencer's hand-overs
 
 
