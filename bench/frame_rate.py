@@ -3,6 +3,7 @@
     python3 bench/frame_rate.py native --build-dir build [--frames 60] [--repeats 20]
     python3 bench/frame_rate.py qemu --build-dir build [--accel kvm|tcg|both]
     python3 bench/frame_rate.py all --build-dir build
+    python3 bench/frame_rate.py web --build-dir build   (bench/web_frame_rate.py)
 
 native: the image's own code (the i386 host build, x87) at native speed.
 Runs build/bench_scene_frames_i386 (every scene at moments of the programme
@@ -392,7 +393,7 @@ def qemu(args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("mode", choices=["native", "qemu", "all"])
+    parser.add_argument("mode", choices=["native", "qemu", "web", "all"])
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--frames", type=int, default=60, help="native: frames timed at each moment")
     parser.add_argument("--repeats", type=int, default=20, help="native: repeats of each chosen view")
@@ -404,6 +405,9 @@ def main():
         print()
     if args.mode in ("qemu", "all"):
         qemu(args)
+    if args.mode == "web":
+        import web_frame_rate  # the web build in headless Chromium, beside the native figures
+        web_frame_rate.report(args.build_dir, args.frames)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include "demo/scene5_mandelbrot.h"
 
+#include <float.h>
+
 #include "boot/start_up.h"
 #include "demo/overlay.h"
 #include "demo/scenes.h"
@@ -27,15 +29,15 @@ constexpr double PI = 3.141592653589793;
 constexpr int32_t CENTRE_COLUMN = 160;
 constexpr int32_t CENTRE_ROW = 100;
 constexpr int32_t SAMPLE_COLUMNS = 160;  // every second screen column
-constexpr long double ESCAPE_RADIUS_SQUARED = 4;
+constexpr wide_real ESCAPE_RADIUS_SQUARED = 4;
 // Below the escape radius 2 by far more than any rounding of |zr| + |zi|.
-constexpr long double LOOSE_ESCAPE_SIZE = 1.96875L;
+constexpr wide_real LOOSE_ESCAPE_SIZE = 1.96875L;
 // The main cardioid, |1 - sqrt(1 - 4c)| < 1, and the disc of the 2-cycle.
-constexpr long double CARDIOID_CUSP = 0.25L;
-constexpr long double CARDIOID_SCALE = 0.25L;
-constexpr long double BULB_CENTRE = -1.0L;
-constexpr long double BULB_RADIUS_SQUARED = 0.0625L;
-constexpr long double SHAPE_MARGIN = 1e-12L;
+constexpr wide_real CARDIOID_CUSP = 0.25L;
+constexpr wide_real CARDIOID_SCALE = 0.25L;
+constexpr wide_real BULB_CENTRE = -1.0L;
+constexpr wide_real BULB_RADIUS_SQUARED = 0.0625L;
+constexpr wide_real SHAPE_MARGIN = 1e-12L;
 constexpr int32_t COLOUR_STEPS_PER_SECOND = 10;
 constexpr int32_t COLOUR_RING_SIZE = 48;
 
@@ -82,10 +84,10 @@ void mandelbrot_steer(MandelbrotView& view) {
 }
 
 void mandelbrot_sample_point(const MandelbrotView& view, float sin_a, float cos_a, int32_t x,
-                             int32_t y, long double* cr, long double* ci) {
-    long double zoom = view.zoom;
-    long double a = (long double)(x - CENTRE_COLUMN) / (zoom * CENTRE_COLUMN);
-    long double b = (long double)(y - CENTRE_ROW) / (zoom * CENTRE_ROW);
+                             int32_t y, wide_real* cr, wide_real* ci) {
+    wide_real zoom = view.zoom;
+    wide_real a = (wide_real)(x - CENTRE_COLUMN) / (zoom * CENTRE_COLUMN);
+    wide_real b = (wide_real)(y - CENTRE_ROW) / (zoom * CENTRE_ROW);
     *cr = view.centre_x + a * cos_a - b * sin_a;
     *ci = view.centre_y + a * sin_a + b * cos_a;
 }
@@ -100,20 +102,38 @@ void mandelbrot_sample_point(const MandelbrotView& view, float sin_a, float cos_
 //
 // Blocks. An orbit runs ORBIT_BLOCK steps with no escape test and is tested
 // once at the end. Once |z| >= 2 and |c| < 2, |z^2 + c| >= |z|^2 - |c| keeps
-// |z| above 2 and growing, with a margin far above the rounding of 80-bit
-// arithmetic, and a block is too short to overflow: if some step in the
-// block escaped, so has its last. A block whose last step escaped is run
-// again with a test at every step, from its start or from an earlier z
-// known to be inside: a count exactly as the plain loop's.
+// |z| above 2 and growing, with a margin far above the rounding of the
+// arithmetic, and a block is too short to overflow (ORBIT_BLOCK): if some
+// step in the block escaped, so has its last. A block whose last step
+// escaped is run again with a test at every step, from its start or from
+// an earlier z known to be inside: a count exactly as the plain loop's.
 //
 // Cycles. If z at a block's end equals z at an earlier block's end, the
 // steps between repeat for ever, none of them escapes, and the count is
 // MANDELBROT_MAX_ITER. Attracting cycles often land on such an exact
-// repeat in 80-bit arithmetic within a few tens of steps. Values equal
-// under == may differ only in the sign of a zero, which no later escape
-// test can see. The earlier z is taken at the ends of blocks 1, 2, 4, 8.
+// repeat within a few tens of steps. Values equal under == may differ
+// only in the sign of a zero, which no later escape test can see. The
+// earlier z is taken at the ends of blocks 1, 2, 4, 8.
 namespace {
-constexpr int32_t ORBIT_BLOCK = 12;  // a cycle of length 1, 2, 3, 4, 6 or 12 shows in one block
+// One of each pair below serves the platform's wide_real.
+[[maybe_unused]] constexpr int max_exponent(double) { return DBL_MAX_EXP; }
+[[maybe_unused]] constexpr int max_exponent(long double) { return LDBL_MAX_EXP; }
+
+// The most steps a block may run in a type whose finite values lie below
+// 2^max_exponent. A block starts with |z| < 6 < 2^3, and |z| < 2^e gives
+// |z^2 + c| < 2^(2e + 1), so after k steps |z| < 2^(2^(k + 2) - 1).
+constexpr int32_t steps_without_overflow(int max_exponent) {
+    int32_t k = 0;
+    while ((int64_t(1) << (k + 3)) - 1 <= max_exponent) k += 1;
+    return k;
+}
+
+// Twelve steps (a cycle of length 1, 2, 3, 4, 6 or 12 shows in one block)
+// where the samples are 80-bit; double allows eight.
+constexpr int32_t ORBIT_BLOCK_MOST = 12;
+constexpr int32_t ORBIT_BLOCK_SAFE = steps_without_overflow(max_exponent(wide_real{}));
+constexpr int32_t ORBIT_BLOCK =
+    ORBIT_BLOCK_SAFE < ORBIT_BLOCK_MOST ? ORBIT_BLOCK_SAFE : ORBIT_BLOCK_MOST;
 constexpr int32_t ORBIT_LANES = 3;   // orbits run side by side
 // Made alone, tested at each, before an orbit takes a lane; the rest of
 // the count is whole blocks. One block more than the remainder keeps the
@@ -123,29 +143,31 @@ constexpr int32_t ORBIT_LANES = 3;   // orbits run side by side
 constexpr int32_t FIRST_TESTED_STEPS = MANDELBROT_MAX_ITER % ORBIT_BLOCK + ORBIT_BLOCK;
 static_assert((MANDELBROT_MAX_ITER - FIRST_TESTED_STEPS) % ORBIT_BLOCK == 0, "whole blocks");
 // Below this |c|^2, 4 - 2^-20, an escape lasts to the end of a block.
-constexpr long double BLOCK_C_SQUARED_LIMIT = 4.0L - 1.0L / 1048576;
-static_assert(ORBIT_BLOCK <= 12, "|z| < 6 squared 2^12 times stays below the 80-bit overflow");
+constexpr wide_real BLOCK_C_SQUARED_LIMIT = 4.0L - 1.0L / 1048576;
 
 // The escape-time loop, picked up at z after n iterations. Kept out of line:
 // inlined into the lanes' loop it would crowd their registers.
-EXACT_IN_REGISTERS __attribute__((noinline)) int32_t iterations_from(long double zr,
-                                                                     long double zi, int32_t n,
-                                                                     long double cr,
-                                                                     long double ci) {
+EXACT_IN_REGISTERS __attribute__((noinline)) int32_t iterations_from(wide_real zr,
+                                                                     wide_real zi, int32_t n,
+                                                                     wide_real cr,
+                                                                     wide_real ci) {
     for (;;) {
-        long double zr2 = zr * zr;
-        long double zi2 = zi * zi;
+        wide_real zr2 = zr * zr;
+        wide_real zi2 = zi * zi;
         if (zr2 + zi2 >= ESCAPE_RADIUS_SQUARED) break;
         if (n == MANDELBROT_MAX_ITER) break;
         n += 1;
-        long double next_zr = zr2 - zi2 + cr;
+        wide_real next_zr = zr2 - zi2 + cr;
         zi = 2 * zr * zi + ci;
         zr = next_zr;
     }
     return n;
 }
 
-EXACT_IN_REGISTERS inline bool escaped(long double zr, long double zi) {
+[[maybe_unused]] inline double magnitude(double x) { return __builtin_fabs(x); }
+[[maybe_unused]] inline long double magnitude(long double x) { return __builtin_fabsl(x); }
+
+EXACT_IN_REGISTERS inline bool escaped(wide_real zr, wide_real zi) {
     return zr * zr + zi * zi >= ESCAPE_RADIUS_SQUARED;
 }
 
@@ -153,30 +175,30 @@ EXACT_IN_REGISTERS inline bool escaped(long double zr, long double zi) {
 // the next block's first step: |zr| + |zi| >= |z|, so every z that has
 // escaped passes it. So do a few that have not, near |z| = 2; their
 // counts are finished by the tested loop all the same.
-EXACT_IN_REGISTERS inline bool maybe_escaped(long double zr, long double zi) {
-    long double size = __builtin_fabsl(zr) + __builtin_fabsl(zi);
+EXACT_IN_REGISTERS inline bool maybe_escaped(wide_real zr, wide_real zi) {
+    wide_real size = magnitude(zr) + magnitude(zi);
     return size >= LOOSE_ESCAPE_SIZE;
 }
 
-EXACT_IN_REGISTERS inline bool blocks_allowed(long double cr, long double ci) {
+EXACT_IN_REGISTERS inline bool blocks_allowed(wide_real cr, wide_real ci) {
     return cr * cr + ci * ci <= BLOCK_C_SQUARED_LIMIT;
 }
 
 // One orbit by blocks and cycles, picked up at z after n iterations, where
 // no earlier z has escaped and |z| < 6 (z itself may have escaped).
-EXACT_IN_REGISTERS __attribute__((noinline)) int32_t orbit_from(long double zr, long double zi,
-                                                                int32_t n, long double cr,
-                                                                long double ci) {
+EXACT_IN_REGISTERS __attribute__((noinline)) int32_t orbit_from(wide_real zr, wide_real zi,
+                                                                int32_t n, wide_real cr,
+                                                                wide_real ci) {
     if (!blocks_allowed(cr, ci)) return iterations_from(zr, zi, n, cr, ci);
-    long double seen_r = zr, seen_i = zi;
+    wide_real seen_r = zr, seen_i = zi;
     int32_t blocks = 0;
     int32_t next_sighting = 1;
     while (n + ORBIT_BLOCK <= MANDELBROT_MAX_ITER) {
-        long double start_r = zr, start_i = zi;
+        wide_real start_r = zr, start_i = zi;
         for (int32_t k = 0; k < ORBIT_BLOCK; ++k) {
-            long double zr2 = zr * zr;
-            long double zi2 = zi * zi;
-            long double next_zr = zr2 - zi2 + cr;
+            wide_real zr2 = zr * zr;
+            wide_real zi2 = zi * zi;
+            wide_real next_zr = zr2 - zi2 + cr;
             zi = 2 * zr * zi + ci;
             zr = next_zr;
         }
@@ -194,23 +216,23 @@ EXACT_IN_REGISTERS __attribute__((noinline)) int32_t orbit_from(long double zr, 
 }
 }  // namespace
 
-int32_t mandelbrot_iterations(long double cr, long double ci) {
+int32_t mandelbrot_iterations(wide_real cr, wide_real ci) {
     return iterations_from(0, 0, 0, cr, ci);
 }
 
-int32_t mandelbrot_iterations_by_blocks(long double cr, long double ci) {
+int32_t mandelbrot_iterations_by_blocks(wide_real cr, wide_real ci) {
     return orbit_from(0, 0, 0, cr, ci);
 }
 
-EXACT_IN_REGISTERS bool in_main_cardioid_or_bulb(long double cr, long double ci) {
+EXACT_IN_REGISTERS bool in_main_cardioid_or_bulb(wide_real cr, wide_real ci) {
     // Orbits from there settle on an attracting point or 2-cycle with |z|
     // far below 2: they run every iteration and never escape. The margin,
     // far above the tests' own rounding, keeps points on the edges (slow to
     // settle, or just outside) to the full iteration.
-    long double x = cr - CARDIOID_CUSP;
-    long double q = x * x + ci * ci;
+    wide_real x = cr - CARDIOID_CUSP;
+    wide_real q = x * x + ci * ci;
     if (q * (q + x) <= CARDIOID_SCALE * ci * ci - SHAPE_MARGIN) return true;
-    long double y = cr - BULB_CENTRE;
+    wide_real y = cr - BULB_CENTRE;
     return y * y + ci * ci <= BULB_RADIUS_SQUARED - SHAPE_MARGIN;
 }
 
@@ -224,9 +246,9 @@ int32_t colour_of(int32_t n, int32_t k0) {
 namespace {
 // One orbit in flight in a lane of mandelbrot_iterations_of.
 struct Orbit {
-    long double zr, zi;          // z after n iterations, while out of the registers
-    long double cr, ci;
-    long double seen_r, seen_i;  // an earlier z, none before it escaped
+    wide_real zr, zi;          // z after n iterations, while out of the registers
+    wide_real cr, ci;
+    wide_real seen_r, seen_i;  // an earlier z, none before it escaped
     int32_t n;                   // iterations made to reach z
     int32_t seen_n;              // and to reach the earlier z
     int32_t point;               // where the count goes
@@ -237,7 +259,7 @@ struct Orbit {
 // Puts the next point that needs iterating by blocks into a lane, counting
 // on the way the points that do not: those in the shapes known without
 // iterating and those too near |c| = 2 for blocks. False once none is left.
-EXACT_IN_REGISTERS bool start_next_orbit(Orbit* o, const long double* cr, const long double* ci,
+EXACT_IN_REGISTERS bool start_next_orbit(Orbit* o, const wide_real* cr, const wide_real* ci,
                                          int32_t count, int32_t* next, int32_t* n) {
     while (*next < count) {
         int32_t p = *next;
@@ -250,14 +272,14 @@ EXACT_IN_REGISTERS bool start_next_orbit(Orbit* o, const long double* cr, const 
             // Many orbits escape within a few steps: tested at each, they
             // waste no block in a lane. The last z is not tested yet, but
             // |z| <= 2^2 + 2: the lane's first block end looks at it.
-            long double c_r = cr[p], c_i = ci[p];
-            long double zr = 0, zi = 0;
+            wide_real c_r = cr[p], c_i = ci[p];
+            wide_real zr = 0, zi = 0;
             int32_t k = 0;
             for (; k < FIRST_TESTED_STEPS; ++k) {
-                long double zr2 = zr * zr;
-                long double zi2 = zi * zi;
+                wide_real zr2 = zr * zr;
+                wide_real zi2 = zi * zi;
                 if (zr2 + zi2 >= ESCAPE_RADIUS_SQUARED) break;
-                long double next_zr = zr2 - zi2 + c_r;
+                wide_real next_zr = zr2 - zi2 + c_r;
                 zi = 2 * zr * zi + c_i;
                 zr = next_zr;
             }
@@ -281,7 +303,7 @@ EXACT_IN_REGISTERS bool start_next_orbit(Orbit* o, const long double* cr, const 
 
 // A lane's orbit, not settled, reached z by `steps` more steps: the block's
 // end may be the one later ends are compared with.
-EXACT_IN_REGISTERS inline void keep_going(Orbit* o, long double zr, long double zi, int32_t steps) {
+EXACT_IN_REGISTERS inline void keep_going(Orbit* o, wide_real zr, wide_real zi, int32_t steps) {
     o->n += steps;
     o->blocks += 1;
     if (o->blocks == o->next_sighting) {
@@ -295,7 +317,7 @@ EXACT_IN_REGISTERS inline void keep_going(Orbit* o, long double zr, long double 
 // A lane's orbit reached z by `steps` more steps. Gives its count if it is
 // settled now, or keeps z as the start of its next block; true while the
 // orbit goes on.
-EXACT_IN_REGISTERS bool orbit_goes_on(Orbit* o, long double zr, long double zi, int32_t steps,
+EXACT_IN_REGISTERS bool orbit_goes_on(Orbit* o, wide_real zr, wide_real zi, int32_t steps,
                                       int32_t* n) {
     if (escaped(zr, zi)) {
         // Run again, tested at each step, from the last sighting: the
@@ -315,7 +337,7 @@ EXACT_IN_REGISTERS bool orbit_goes_on(Orbit* o, long double zr, long double zi, 
 
 }  // namespace
 
-EXACT_IN_REGISTERS void mandelbrot_iterations_of(const long double* cr, const long double* ci,
+EXACT_IN_REGISTERS void mandelbrot_iterations_of(const wide_real* cr, const wide_real* ci,
                                                  int32_t count, int32_t* n) {
     // Three orbits side by side hide the latency of one orbit's chain of
     // dependent x87 operations; their six values stay on the eight-register
@@ -326,16 +348,16 @@ EXACT_IN_REGISTERS void mandelbrot_iterations_of(const long double* cr, const lo
     int32_t live = 0;
     while (live < ORBIT_LANES && start_next_orbit(&lanes[live], cr, ci, count, &next, n)) live += 1;
     while (live == ORBIT_LANES) {
-        long double ar = lanes[0].zr, ai = lanes[0].zi;
-        long double br = lanes[1].zr, bi = lanes[1].zi;
-        long double dr = lanes[2].zr, di = lanes[2].zi;
+        wide_real ar = lanes[0].zr, ai = lanes[0].zi;
+        wide_real br = lanes[1].zr, bi = lanes[1].zi;
+        wide_real dr = lanes[2].zr, di = lanes[2].zi;
         // Block after block while no orbit is settled, z staying on the stack.
         // Every lane stands a whole number of blocks short of
         // MANDELBROT_MAX_ITER.
         const int32_t steps = ORBIT_BLOCK;
         for (;;) {
             for (int32_t k = 0; k < steps; ++k) {
-                long double next_r = ar * ar - ai * ai + lanes[0].cr;
+                wide_real next_r = ar * ar - ai * ai + lanes[0].cr;
                 ai = 2 * ar * ai + lanes[0].ci;
                 ar = next_r;
                 next_r = br * br - bi * bi + lanes[1].cr;
@@ -384,24 +406,24 @@ EXACT_IN_REGISTERS void draw_mandelbrot(const MandelbrotView& view, float t) {
     float sin_a = fast_sin(view.angle);
     float cos_a = fast_cos(view.angle);
     int32_t k0 = int32_t(double(t) * COLOUR_STEPS_PER_SECOND);
-    long double zoom = view.zoom;
+    wide_real zoom = view.zoom;
 
     // Each column's and each row's terms of the sample point, formed once a
     // frame by the very operations mandelbrot_sample_point makes.
-    long double a_cos[SAMPLE_COLUMNS];
-    long double a_sin[SAMPLE_COLUMNS];
+    wide_real a_cos[SAMPLE_COLUMNS];
+    wide_real a_sin[SAMPLE_COLUMNS];
     for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
-        long double a = (long double)(i * 2 - CENTRE_COLUMN) / (zoom * CENTRE_COLUMN);
+        wide_real a = (wide_real)(i * 2 - CENTRE_COLUMN) / (zoom * CENTRE_COLUMN);
         a_cos[i] = a * cos_a;
         a_sin[i] = a * sin_a;
     }
-    long double cr[SAMPLE_COLUMNS];
-    long double ci[SAMPLE_COLUMNS];
+    wide_real cr[SAMPLE_COLUMNS];
+    wide_real ci[SAMPLE_COLUMNS];
     int32_t counts[SAMPLE_COLUMNS];
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        long double b = (long double)(y - CENTRE_ROW) / (zoom * CENTRE_ROW);
-        long double b_sin = b * sin_a;
-        long double b_cos = b * cos_a;
+        wide_real b = (wide_real)(y - CENTRE_ROW) / (zoom * CENTRE_ROW);
+        wide_real b_sin = b * sin_a;
+        wide_real b_cos = b * cos_a;
         for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
             cr[i] = view.centre_x + a_cos[i] - b_sin;
             ci[i] = view.centre_y + a_sin[i] + b_cos;

@@ -2,26 +2,29 @@
 
 #include <stdint.h>
 
+#include "wide_real.h"
+
 float sin_table[SIN_TABLE_SIZE];
 
 namespace {
-constexpr long double STEP = 0.0030679615757712823L;  // pi / 1024
+constexpr wide_real STEP = 0.0030679615757712823L;  // pi / 1024
 constexpr double STEPS_PER_RADIAN = 325.94932345220167;  // 1024 / pi
 constexpr double QUARTER_TURN = 1.5707963267948966;
-constexpr long double LAST_TERM_LIMIT = 0.000001L;
+constexpr wide_real LAST_TERM_LIMIT = 0.000001L;
 constexpr int LAST_DENOMINATOR_FACTOR = 200;
 }  // namespace
 
 void build_sin_table() {
-    // Taylor series in extended precision, stopping once the term just added
+    // Taylor series in the platform's widest real (80-bit on x86, double on
+    // WebAssembly: the same 1024 floats), stopping once the term just added
     // is at most 1e-6: the cut-off leaves errors of about 1e-8 near pi.
     for (int i = 0; i < SIN_TABLE_SIZE; ++i) {
-        long double x = i * STEP;
-        long double x2 = x * x;
-        long double sum = x;
-        long double numerator = x;
-        long double denominator = 1;
-        long double last = 1;
+        wide_real x = i * STEP;
+        wide_real x2 = x * x;
+        wide_real sum = x;
+        wide_real numerator = x;
+        wide_real denominator = 1;
+        wide_real last = 1;
         for (int j = 2;;) {
             if ((last < 0 ? -last : last) <= LAST_TERM_LIMIT) break;
             if (j == LAST_DENOMINATOR_FACTOR) break;

@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake make g++ g++-multilib nasm binutils gdb python3 qemu-system-x86 libpng-dev googletest
           zbar-tools imagemagick bochs bochsbios libsdl2-dev xvfb xdotool xorriso)
+# The web page (clang, wasm-ld) and its tests in a real browser.
+packages+=(clang lld chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

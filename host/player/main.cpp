@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr int MAX_FRAMES_PER_PASS = 6;  // then look at the events again
-constexpr int MAX_BACKLOG_TICKS = 30;   // half a second behind: give up catching up
-
 struct Player {
     PlayerWindow window;
     Pacer pacer;
@@ -118,11 +115,8 @@ void run_due_frames(Player* p) {
         p->step = false;
         return;
     }
-    for (int n = 0; n < MAX_FRAMES_PER_PASS && ticks_due(&p->pacer) > 0; ++n) {
-        run_programme_frame(p);
-        ++p->pacer.ticks_run;
-    }
-    if (ticks_due(&p->pacer) > MAX_BACKLOG_TICKS) drop_backlog(&p->pacer);
+    run_due_frames(
+        &p->pacer, [](void* player) { run_programme_frame(static_cast<Player*>(player)); }, p);
 }
 
 void show(Player* p) {

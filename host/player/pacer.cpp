@@ -1,26 +1,20 @@
 #include "host/player/pacer.h"
 
-#include <math.h>
-
-#include <SDL.h>
-
 namespace {
 
 // The 8254's input clock divided by the reload value the programme uses.
 constexpr double TICK_HZ = 1193182.0 / 19886.0;
 
-double seconds_since(uint64_t origin) {
-    return double(SDL_GetPerformanceCounter() - origin) / double(SDL_GetPerformanceFrequency());
-}
+double seconds_since(double origin) { return pacer_clock_seconds() - origin; }
 
 int64_t ticks_reached(const Pacer* pacer) {
-    return int64_t(floor(seconds_since(pacer->origin) * TICK_HZ));
+    return int64_t(__builtin_floor(seconds_since(pacer->origin) * TICK_HZ));
 }
 
 }  // namespace
 
 void start_pacer(Pacer* pacer) {
-    pacer->origin = SDL_GetPerformanceCounter();
+    pacer->origin = pacer_clock_seconds();
     pacer->ticks_run = 0;
 }
 
@@ -29,7 +23,18 @@ int64_t ticks_due(const Pacer* pacer) { return ticks_reached(pacer) - pacer->tic
 int ms_until_next_tick(const Pacer* pacer) {
     double next = double(pacer->ticks_run + 1) / TICK_HZ;
     double wait = next - seconds_since(pacer->origin);
-    return wait <= 0.0 ? 0 : int(ceil(wait * 1000.0));
+    return wait <= 0.0 ? 0 : int(__builtin_ceil(wait * 1000.0));
 }
 
 void drop_backlog(Pacer* pacer) { pacer->ticks_run = ticks_reached(pacer); }
+
+int run_due_frames(Pacer* pacer, void (*run_frame)(void* context), void* context) {
+    int frames = 0;
+    while (frames < MAX_FRAMES_PER_PASS && ticks_due(pacer) > 0) {
+        run_frame(context);
+        ++pacer->ticks_run;
+        ++frames;
+    }
+    if (ticks_due(pacer) > MAX_BACKLOG_TICKS) drop_backlog(pacer);
+    return frames;
+}

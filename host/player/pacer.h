@@ -1,12 +1,20 @@
 // Keeps the programme's ticks in step with the real clock: the PC's timer
 // interrupts about 60 times a second whatever the frame code is doing.
+// Freestanding: the desktop player and the web page pace the programme
+// alike, each from its own clock (pacer_clock_seconds).
 #pragma once
 #include <stdint.h>
 
 struct Pacer {
-    uint64_t origin;   // performance counter when the pacer last started
+    double origin;     // the clock when the pacer last started, in seconds
     int64_t ticks_run; // ticks run since then
 };
+
+constexpr int MAX_FRAMES_PER_PASS = 6;  // then look at the events again
+constexpr int MAX_BACKLOG_TICKS = 30;   // half a second behind: give up catching up
+
+// Seconds on a clock that never goes back, supplied by the platform.
+double pacer_clock_seconds();
 
 // Starts counting ticks from now (at start-up and when the pause ends).
 void start_pacer(Pacer* pacer);
@@ -17,3 +25,6 @@ int ms_until_next_tick(const Pacer* pacer);
 // Forgets a backlog the host could not keep up with: the programme then
 // runs slower than real time instead of racing to catch up.
 void drop_backlog(Pacer* pacer);
+// Runs the frames that are due, one tick each, at most MAX_FRAMES_PER_PASS,
+// then drops a backlog of more than MAX_BACKLOG_TICKS. Returns how many ran.
+int run_due_frames(Pacer* pacer, void (*run_frame)(void* context), void* context);

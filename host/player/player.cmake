@@ -24,6 +24,7 @@ if(SDL2_FOUND)
     host/player/options.cpp
     host/player/keys.cpp
     host/player/pacer.cpp
+    host/player/clock.cpp
     host/player/window.cpp)
   target_link_libraries(player PRIVATE core_native ${PLAYER_SDL})
   target_compile_options(player PRIVATE -O2 -g -Wall -Wextra)

@@ -1,7 +1,5 @@
 #include "host/sim/cmos.h"
 
-#include <string.h>
-
 namespace sim {
 
 CmosState cmos;
@@ -82,7 +80,7 @@ void set_cmos_date_time(int year, int month, int day, int hour, int minute, int 
 }
 
 void reset_cmos() {
-    memset(&cmos, 0, sizeof cmos);
+    cmos = CmosState{};
     cmos.registers[RTC_STATUS_A] = STATUS_A_DEFAULT;
     cmos.registers[RTC_STATUS_B] = STATUS_B_DEFAULT;
     cmos.registers[RTC_STATUS_D] = STATUS_D_BATTERY_GOOD;

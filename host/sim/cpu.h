@@ -4,8 +4,6 @@
 #pragma once
 #include <stdint.h>
 
-#include <string>
-
 #include "hw/interrupts.h"
 
 namespace sim {
@@ -30,12 +28,6 @@ void reset_cpu();
 // a non-specific end of interrupt to the master controller, interrupts
 // restored as iret restores them.
 void run_interrupt_handler(void (*handler)());
-
-// Empty when a request on the given line (0-15) would reach its entry point
-// on the real machine: interrupts enabled, the controllers initialised, the
-// line unmasked, and the vector's gate in the loaded table naming the right
-// stub with selector 0x08 and type 0x8E. Otherwise what stands in the way.
-std::string interrupt_route_problem(int irq_line);
 
 // The gate offset as setup_interrupts stores it: handler addresses keep
 // their low 32 bits (on x86-64 the upper half is dropped).

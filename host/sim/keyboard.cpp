@@ -1,7 +1,5 @@
 #include "host/sim/keyboard.h"
 
-#include <string.h>
-
 #include "host/sim/cpu.h"
 #include "hw/keyboard.h"
 
@@ -30,6 +28,14 @@ constexpr KeyCode KEY_CODES[] = {
     {Key::UP, "up", true, 0x48},    {Key::DOWN, "down", true, 0x50},
     {Key::LEFT, "left", true, 0x4B}, {Key::RIGHT, "right", true, 0x4D},
 };
+
+bool same_text(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
 
 const KeyCode& code_of(Key key) {
     for (const KeyCode& code : KEY_CODES) {
@@ -69,7 +75,7 @@ void release_key(Key key) { send_key(key, BREAK_BIT); }
 
 bool key_by_name(const char* name, Key* key) {
     for (const KeyCode& code : KEY_CODES) {
-        if (strcmp(code.name, name) == 0) {
+        if (same_text(code.name, name)) {
             *key = code.key;
             return true;
         }
@@ -92,7 +98,8 @@ bool keyboard_port_read(uint16_t port, uint8_t* value) {
             // The next buffered byte moves up into the output register.
             keyboard.data = keyboard.buffered[0];
             keyboard.output_full = true;
-            memmove(keyboard.buffered, keyboard.buffered + 1, size_t(--keyboard.buffered_count));
+            --keyboard.buffered_count;
+            for (int i = 0; i < keyboard.buffered_count; ++i) keyboard.buffered[i] = keyboard.buffered[i + 1];
         }
         return true;
     }

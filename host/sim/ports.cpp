@@ -1,23 +1,15 @@
-#include "hw/ports.h"
-
-#include "host/sim/cmos.h"
-#include "host/sim/keyboard.h"
-#include "host/sim/pic.h"
-#include "host/sim/pit.h"
 #include "host/sim/ports.h"
-#include "host/sim/vga.h"
 
 namespace sim {
 namespace {
 std::vector<PortWrite> write_log;
-
-// The x86 I/O space is 64 KiB wide; a data transfer by outb/inb is one byte.
-uint16_t io_port(uint32_t port) { return uint16_t(port & 0xFFFF); }
 }  // namespace
 
-const std::vector<PortWrite>& port_writes() { return write_log; }
+void record_port_write(uint16_t port, uint8_t value) { write_log.push_back({port, value}); }
 
 void clear_port_writes() { write_log.clear(); }
+
+const std::vector<PortWrite>& port_writes() { return write_log; }
 
 std::vector<uint8_t> values_written_to(uint16_t port) {
     std::vector<uint8_t> values;
@@ -30,26 +22,3 @@ std::vector<uint8_t> values_written_to(uint16_t port) {
 }
 
 }  // namespace sim
-
-void outb(uint32_t port, uint32_t value) {
-    uint16_t address = sim::io_port(port);
-    uint8_t byte = uint8_t(value & 0xFF);
-    sim::write_log.push_back({address, byte});
-    // Each chip claims its own ports; a write nobody claims is only logged.
-    if (sim::vga_port_write(address, byte)) return;
-    if (sim::pic_port_write(address, byte)) return;
-    if (sim::pit_port_write(address, byte)) return;
-    if (sim::cmos_port_write(address, byte)) return;
-    sim::keyboard_port_write(address, byte);
-}
-
-uint32_t inb(uint32_t port) {
-    uint16_t address = sim::io_port(port);
-    uint8_t byte = sim::UNDECODED_PORT_VALUE;
-    if (sim::vga_port_read(address, &byte)) return byte;
-    if (sim::pic_port_read(address, &byte)) return byte;
-    if (sim::pit_port_read(address, &byte)) return byte;
-    if (sim::cmos_port_read(address, &byte)) return byte;
-    if (sim::keyboard_port_read(address, &byte)) return byte;
-    return sim::UNDECODED_PORT_VALUE;
-}

@@ -1,8 +1,5 @@
 #include "host/sim/vga.h"
 
-#include <stdio.h>
-#include <string.h>
-
 namespace sim {
 
 VgaState vga;
@@ -36,7 +33,6 @@ constexpr uint8_t CRTC_LAST_PROTECTED = 0x07;
 constexpr uint8_t CRTC_OVERFLOW = 0x07;
 constexpr uint8_t OVERFLOW_LINE_COMPARE_BIT_8 = 0x10;  // stays writable under protection
 constexpr uint8_t ATTRIBUTE_REGISTER_BITS = 0x1F;
-constexpr uint8_t ATTRIBUTE_PALETTE_SOURCE = 0x20;   // set: display on, palette 0-15 locked
 constexpr uint8_t ATTRIBUTE_PALETTE_REGS = 16;
 constexpr uint8_t INPUT_STATUS_0_IDLE = 0x00;        // no switch sense, no retrace interrupt
 constexpr uint8_t STATUS_IN_RETRACE = 0x09;          // vertical retrace and display disabled
@@ -121,20 +117,6 @@ uint8_t read_dac_data() {
 uint8_t indexed(const uint8_t* file, int count, uint8_t index) {
     return index < count ? file[index] : 0xFF;
 }
-
-bool compare(std::string* out, const char* name, const uint8_t* actual,
-             const uint8_t* wanted, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (actual[i] != wanted[i]) {
-            char text[96];
-            snprintf(text, sizeof text, "%s[%d] is 0x%02X, mode 13h has 0x%02X", name, i,
-                     actual[i], wanted[i]);
-            *out = text;
-            return false;
-        }
-    }
-    return true;
-}
 }  // namespace
 
 const uint8_t MODE_13H_MISC_OUTPUT = 0x63;
@@ -152,32 +134,15 @@ const uint8_t MODE_13H_ATTRIBUTE[VGA_ATTRIBUTE_REGS] = {
 };
 
 void reset_vga() {
-    memset(&vga, 0, sizeof vga);
+    vga = VgaState{};
     vga.misc_output = MODE_3_MISC_OUTPUT;
-    memcpy(vga.sequencer, MODE_3_SEQUENCER, sizeof vga.sequencer);
-    memcpy(vga.crtc, MODE_3_CRTC, sizeof vga.crtc);
-    memcpy(vga.graphics, MODE_3_GRAPHICS, sizeof vga.graphics);
-    memcpy(vga.attribute, MODE_3_ATTRIBUTE, sizeof vga.attribute);
+    __builtin_memcpy(vga.sequencer, MODE_3_SEQUENCER, sizeof vga.sequencer);
+    __builtin_memcpy(vga.crtc, MODE_3_CRTC, sizeof vga.crtc);
+    __builtin_memcpy(vga.graphics, MODE_3_GRAPHICS, sizeof vga.graphics);
+    __builtin_memcpy(vga.attribute, MODE_3_ATTRIBUTE, sizeof vga.attribute);
     vga.attribute_index = ATTRIBUTE_PALETTE_SOURCE;
     vga.pixel_mask = ALL_PIXEL_BITS;
 }
-
-std::string mode_13h_mismatch() {
-    std::string out;
-    if (!compare(&out, "misc_output", &vga.misc_output, &MODE_13H_MISC_OUTPUT, 1) ||
-        !compare(&out, "sequencer", vga.sequencer, MODE_13H_SEQUENCER, VGA_SEQUENCER_REGS) ||
-        !compare(&out, "crtc", vga.crtc, MODE_13H_CRTC, VGA_CRTC_REGS) ||
-        !compare(&out, "graphics", vga.graphics, MODE_13H_GRAPHICS, VGA_GRAPHICS_REGS) ||
-        !compare(&out, "attribute", vga.attribute, MODE_13H_ATTRIBUTE, VGA_ATTRIBUTE_REGS)) {
-        return out;
-    }
-    if ((vga.attribute_index & ATTRIBUTE_PALETTE_SOURCE) == 0) {
-        return "attribute index bit 5 is clear: the display is blanked";
-    }
-    return out;
-}
-
-bool display_is_mode_13h() { return mode_13h_mismatch().empty(); }
 
 bool vga_port_write(uint16_t port, uint8_t value) {
     if (port == crtc_index_port()) {

@@ -4,8 +4,6 @@
 #pragma once
 #include <stdint.h>
 
-#include <string>
-
 namespace sim {
 
 constexpr int VGA_SEQUENCER_REGS = 5;
@@ -14,6 +12,7 @@ constexpr int VGA_GRAPHICS_REGS = 9;
 constexpr int VGA_ATTRIBUTE_REGS = 21;
 constexpr int DAC_ENTRIES = 256;
 constexpr uint8_t DAC_LEVEL_MASK = 0x3F;  // the DAC keeps 6 bits per component
+constexpr uint8_t ATTRIBUTE_PALETTE_SOURCE = 0x20;  // attribute index: display on, palette 0-15 locked
 
 struct VgaState {
     uint8_t misc_output;
@@ -57,11 +56,6 @@ extern const uint8_t MODE_13H_SEQUENCER[VGA_SEQUENCER_REGS];
 extern const uint8_t MODE_13H_CRTC[VGA_CRTC_REGS];
 extern const uint8_t MODE_13H_GRAPHICS[VGA_GRAPHICS_REGS];
 extern const uint8_t MODE_13H_ATTRIBUTE[VGA_ATTRIBUTE_REGS];
-
-// Empty when every register holds its mode 13h value and the display is on
-// (attribute index bit 5 set); otherwise the first difference, in words.
-std::string mode_13h_mismatch();
-bool display_is_mode_13h();
 
 // Bus side: true when the VGA decodes the port.
 bool vga_port_write(uint16_t port, uint8_t value);

@@ -122,12 +122,14 @@ def glyph_mask(font, text, x0, y0=0):
 
 # ---- the host frame-shot tool ----
 
-def host_frames(build, date, times, keys=None):
-    """The host build's frames at the given times, through QEMU's widening:
+def host_frames(build, date, times, keys=None, qemu_levels=True):
+    """The host build's frames at the given times, through QEMU's widening
+    (or the frame-shot tool's own with qemu_levels=False):
     {time: (width, height, rgb)} at 320x200."""
     with tempfile.TemporaryDirectory() as directory:
-        command = [os.path.join(build, "frameshot"), "--date", date, "--out-dir", directory,
-                   "--qemu-levels"]
+        command = [os.path.join(build, "frameshot"), "--date", date, "--out-dir", directory]
+        if qemu_levels:
+            command.append("--qemu-levels")
         for t in times:
             command += ["--at", repr(float(t))]
         if keys:

@@ -94,6 +94,9 @@ def bochsrc(image, log):
         % (image, size // cylinder_bytes, HEADS, SECTORS_PER_TRACK),
         "boot: disk",
         'display_library: rfb, options="timeout=0"',
+        # No sound: with ALSA installed but no sound card, Bochs 2.7's mixer
+        # thread aborts ("buffer overflow detected") before the BIOS runs.
+        "sound: driver=dummy",
         "log: %s" % log,
         "panic: action=fatal",
         "error: action=report",

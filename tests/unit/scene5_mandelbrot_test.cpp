@@ -42,17 +42,19 @@ bool same_view(const MandelbrotView& a, const MandelbrotView& b) {
 }
 
 // The escape-time loop one step at a time, tested at every step: the
-// count every faster route must reproduce, and the z it stopped at.
+// count every faster route must reproduce, and the z it stopped at, in the
+// samples' own type (80-bit here, double in the web build's copy of these
+// tests).
 struct PlainOrbit {
     int n;
-    long double zr, zi;
+    wide_real zr, zi;
 };
 
-PlainOrbit plain_orbit(long double cr, long double ci) {
-    long double zr = 0, zi = 0;
+PlainOrbit plain_orbit(wide_real cr, wide_real ci) {
+    wide_real zr = 0, zi = 0;
     int n = 0;
     while (zr * zr + zi * zi < 4 && n < MANDELBROT_MAX_ITER) {
-        long double next_zr = zr * zr - zi * zi + cr;
+        wide_real next_zr = zr * zr - zi * zi + cr;
         zi = 2 * zr * zi + ci;
         zr = next_zr;
         ++n;
@@ -60,13 +62,13 @@ PlainOrbit plain_orbit(long double cr, long double ci) {
     return {n, zr, zi};
 }
 
-int plain_count(long double cr, long double ci) {
+int plain_count(wide_real cr, wide_real ci) {
     return plain_orbit(cr, ci).n;
 }
 
 // The colour every pixel should have, from the plain loop.
 uint8_t reference_colour(const MandelbrotView& view, int x, int y, float t) {
-    long double cr, ci;
+    wide_real cr, ci;
     mandelbrot_sample_point(view, fast_sin(view.angle), fast_cos(view.angle), x & ~1, y, &cr, &ci);
     int k0 = int(double(t) * 10);
     return colour_ring[(plain_count(cr, ci) + k0) % 48];
@@ -89,7 +91,7 @@ TEST_F(Mandelbrot, SamplePointsOfTheStartingViewAndOfATurnedOne) {
         {turned, 318, 100, -0.5, 0.74375},
     };
     for (const Case& c : cases) {
-        long double cr, ci;
+        wide_real cr, ci;
         mandelbrot_sample_point(c.view, fast_sin(c.view.angle), fast_cos(c.view.angle), c.x, c.y, &cr, &ci);
         EXPECT_NEAR(double(cr), c.cr, 1e-15) << "column " << c.x << ", row " << c.y;
         EXPECT_NEAR(double(ci), c.ci, 1e-15) << "column " << c.x << ", row " << c.y;
@@ -141,7 +143,7 @@ TEST_F(Mandelbrot, CountsByBlocksAndCyclesAreThePlainLoops) {
         for (int b = 0; b < count; ++b) {
             for (int d = 0; d < count; ++d) {
                 const int which[3] = {a, b, d};
-                long double cr[3], ci[3];
+                wide_real cr[3], ci[3];
                 int32_t n[3] = {-1, -1, -1};
                 for (int k = 0; k < 3; ++k) {
                     cr[k] = cases[which[k]][0];
@@ -160,7 +162,7 @@ TEST_F(Mandelbrot, CountsByBlocksAndCyclesAreThePlainLoops) {
     // lanes freed at every stage of the others' orbits take the next point.
     for (int start = 0; start < count; ++start) {
         for (int way : {1, -1}) {
-            long double cr[sizeof cases / sizeof cases[0]], ci[sizeof cases / sizeof cases[0]];
+            wide_real cr[sizeof cases / sizeof cases[0]], ci[sizeof cases / sizeof cases[0]];
             int32_t n[sizeof cases / sizeof cases[0]];
             int from[sizeof cases / sizeof cases[0]];
             for (int i = 0; i < count; ++i) {
@@ -200,7 +202,7 @@ TEST_F(Mandelbrot, ListsOfAnyLengthCountLikeOneAtATime) {
         {"last point longest", 4, {{1, 0}, {0.5, 0}, {0, 1.1}, {-0.0925611, 0.7448618}}},
     };
     for (const Case& c : cases) {
-        long double cr[7], ci[7];
+        wide_real cr[7], ci[7];
         int32_t n[8];
         for (int i = 0; i < 8; ++i) n[i] = -1;
         for (int i = 0; i < c.count; ++i) {
@@ -223,7 +225,7 @@ TEST_F(Mandelbrot, PointsThatOnlyJustEscapeCountLikeThePlainLoop) {
     // slowest.
     struct Hard {
         double cr, ci;
-        long double size;  // |z|^2 at the escape, or one step after it
+        wide_real size;  // |z|^2 at the escape, or one step after it
     };
     struct Scan {
         double cr0, ci0, step;
@@ -235,30 +237,30 @@ TEST_F(Mandelbrot, PointsThatOnlyJustEscapeCountLikeThePlainLoop) {
     };
     Hard just_over[MANDELBROT_MAX_ITER + 1];
     Hard next_small[MANDELBROT_MAX_ITER + 1];
-    for (int n = 0; n <= MANDELBROT_MAX_ITER; ++n) just_over[n] = next_small[n] = {0, 0, 1e30L};
+    for (int n = 0; n <= MANDELBROT_MAX_ITER; ++n) just_over[n] = next_small[n] = {0, 0, 1e30};
     for (const Scan& scan : scans) {
         for (int i = 0; i < scan.columns; ++i) {
             for (int j = 0; j < scan.rows; ++j) {
                 double cr = scan.cr0 + i * scan.step, ci = scan.ci0 + j * scan.step;
                 const PlainOrbit orbit = plain_orbit(cr, ci);
                 const int n = orbit.n;
-                const long double zr = orbit.zr, zi = orbit.zi;
-                long double size = zr * zr + zi * zi;
+                const wide_real zr = orbit.zr, zi = orbit.zi;
+                wide_real size = zr * zr + zi * zi;
                 if (size < 4) continue;
                 if (size < just_over[n].size) just_over[n] = {cr, ci, size};
-                long double next_zr = zr * zr - zi * zi + cr;
-                long double next_zi = 2 * zr * zi + ci;
-                long double next_size = next_zr * next_zr + next_zi * next_zi;
+                wide_real next_zr = zr * zr - zi * zi + cr;
+                wide_real next_zi = 2 * zr * zi + ci;
+                wide_real next_size = next_zr * next_zr + next_zi * next_zi;
                 if (next_size < next_small[n].size) next_small[n] = {cr, ci, next_size};
             }
         }
     }
-    long double cr[2 * MANDELBROT_MAX_ITER], ci[2 * MANDELBROT_MAX_ITER];
+    wide_real cr[2 * MANDELBROT_MAX_ITER], ci[2 * MANDELBROT_MAX_ITER];
     int32_t n[2 * MANDELBROT_MAX_ITER];
     int count = 0;
     for (int k = 1; k <= MANDELBROT_MAX_ITER; ++k) {
         for (const Hard* h : {&just_over[k], &next_small[k]}) {
-            if (h->size == 1e30L) continue;
+            if (h->size == 1e30) continue;
             cr[count] = h->cr;
             ci[count] = h->ci;
             ++count;
