@@ -9,6 +9,7 @@
 // run with more columns) before keeping it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +153,8 @@ TEST(ProgrammeFrames, EveryPresentedFrameMatchesTheReference) {
         by_scene += "\n  scene " + std::to_string(s) + ": " + std::to_string(differing[s]) + " of " +
                     std::to_string(drawn[s]) + " frames";
     }
-    const char* actual = "programme_frames.actual.txt";
+    // Named after the test binary: the host builds' runs go side by side.
+    const std::string actual = std::string("programme_frames.actual.") + program_invocation_short_name + ".txt";
     write_reference(actual, frames);
     char where[80];
     std::snprintf(where, sizeof where, "frame %d (scene %d, t = %.3f s)", first, frames[first].scene,
