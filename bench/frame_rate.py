@@ -183,16 +183,35 @@ def worst_view(output, prefer=None):
     return max(rows, key=lambda r: r[2])
 
 
-def native_figures(args, program, worst_labels):
+# The benchmarks each program runs, with their argument.
+NATIVE_BENCHES = [("scene_frames", "frames"), ("mandelbrot", "repeats"), ("playground", "repeats"),
+                  ("start_up", None)]
+
+
+def native_outputs(args, programs):
+    """{program name: {bench: output}}. Each benchmark runs for every program
+    before the next starts, so that a change of the machine's load between
+    benchmarks touches both programs' columns alike."""
+    outputs = {p.name: {} for p in programs}
+    for bench, argument in NATIVE_BENCHES:
+        value = getattr(args, argument) if argument else 3
+        for program in programs:
+            outputs[program.name][bench] = run_bench(args.build_dir, "bench_%s_%s" % (bench, program.host_suffix),
+                                                     value)
+        print(".. bench_%s timed" % bench)
+        sys.stdout.flush()
+    return outputs
+
+
+def native_figures(args, program, outputs, worst_labels):
     """One program's rows {(scene, t, view): (mean, best, N, source)} in the
     benchmarks' order, and its start-up time in ms (None if not printed).
     worst_labels: the views chosen for scenes 5 and 8 by an earlier program,
     so that every program's columns time the same views."""
-    suffix = program.host_suffix
-    frames_output = run_bench(args.build_dir, "bench_scene_frames_" + suffix, args.frames)
-    mandelbrot_output = run_bench(args.build_dir, "bench_mandelbrot_" + suffix, args.repeats)
-    playground_output = run_bench(args.build_dir, "bench_playground_" + suffix, args.repeats)
-    start_output = run_bench(args.build_dir, "bench_start_up_" + suffix, 3)
+    frames_output = outputs["scene_frames"]
+    mandelbrot_output = outputs["mandelbrot"]
+    playground_output = outputs["playground"]
+    start_output = outputs["start_up"]
 
     rows = {}
     for scene, t, view, mean, best in scene_rows(frames_output):
@@ -225,12 +244,11 @@ def native(args):
     programs = chosen_programs(args)
     print("== native: each program's code in the i386 host build that stands for it (%s)" % args.build_dir)
     sys.stdout.flush()
+    outputs = native_outputs(args, programs)
     worst_labels = {}
     figures = {}
     for program in programs:
-        figures[program.name] = native_figures(args, program, worst_labels)
-        print(".. %s: bench_*_%s timed" % (program.name, program.host_suffix))
-        sys.stdout.flush()
+        figures[program.name] = native_figures(args, program, outputs[program.name], worst_labels)
 
     keys = []
     for rows, _ in figures.values():
