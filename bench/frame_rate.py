@@ -4,23 +4,30 @@
     python3 bench/frame_rate.py qemu --build-dir build [--accel kvm|tcg|both]
     python3 bench/frame_rate.py all --build-dir build
     python3 bench/frame_rate.py web --build-dir build   (bench/web_frame_rate.py)
+    ... [--program x87|sse2|both]
 
-native: the image's own code (the i386 host build, x87) at native speed.
-Runs build/bench_scene_frames_i386 (every scene at moments of the programme
+The image carries two programs, the same core compiled twice: the x87
+program (the reference: x87 arithmetic, -ffloat-store) and the SSE2 program
+(-msse2 -mfpmath=sse). Each mode reports them side by side, one column
+group per program (--program picks one).
+
+native: each program's code at native speed, in the i386 host build that
+stands for it (build/bench_*_i386 for x87, build/bench_*_i386_sse2 for
+SSE2). Runs bench_scene_frames (every scene at moments of the programme
 with no key held) and takes the worst views of the two interactive scenes
-from build/bench_mandelbrot_i386 (inside the set) and
-build/bench_playground_i386 (facing the floor). Milliseconds per frame,
-mean and best of N, as a share of one tick (16.7 ms) and of the goal of a
-quarter tick. About half a minute.
+from bench_mandelbrot (inside the set) and bench_playground (facing the
+floor). Milliseconds per frame, mean and best of N, as a share of one tick
+(16.7 ms) and of a quarter tick (4.2 ms). About half a minute a program.
 
 qemu: boots build/demo.img in QEMU in real time (no icount: the guest
 clock is the host's, so frames per second are what a user would see) and
 counts frames drawn in a window inside each scene from scene_frame and
-tick_count in guest memory (addresses from build/demo_sse2.elf), plus the time
-from QEMU's start to the first frame. Under KVM where KVM can run this
+tick_count in guest memory (addresses from the program's ELF), plus the
+time from QEMU's start to the first frame. Under KVM where KVM can run this
 guest (tools/probe_kvm.py boots it to find out), and under pure emulation
 (TCG). No key is pressed until the end, where Down is held to face the
-floor of the playground. About three and a half minutes per accelerator.
+floor of the playground. About three and a half minutes per accelerator
+and program.
 
 Prints figures only; it is not a test and never fails on a time.
 """
@@ -35,24 +42,64 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from qemu_machine import Machine, QemuError, symbol_addresses  # noqa: E402
+from qemu_machine import Machine, QemuError, PROGRAM_CPU_OPTIONS, symbol_addresses  # noqa: E402
 
 TICK_MS = 1000.0 / 60
-GOAL_MS = TICK_MS / 4  # a quarter tick: room for a slower PC than this one
+QUARTER_TICK_MS = TICK_MS / 4  # room for a slower PC than this one
 TICKS_PER_SECOND = 60
+
+
+class Program:
+    """One of the image's two programs, as each mode finds it.
+
+    host_suffix: its i386 host build's benchmarks are build/bench_NAME_<suffix>.
+    elf: its ELF beside build/demo.img, for the addresses of its globals.
+    qemu_args: what makes QEMU boot it from the image; None where the image
+    cannot boot it yet (the qemu mode says so and leaves its columns out).
+    """
+
+    def __init__(self, name, host_suffix, elf, qemu_args):
+        self.name = name
+        self.host_suffix = host_suffix
+        self.elf = elf
+        self.qemu_args = qemu_args
+
+
+PROGRAMS = [
+    # The loader takes the x87 program where the CPU has no SSE2 (QEMU's
+    # Pentium II model), the SSE2 program on QEMU's default model.
+    Program("x87", "i386", "demo_x87.elf", tuple(PROGRAM_CPU_OPTIONS["x87"])),
+    Program("SSE2", "i386_sse2", "demo_sse2.elf", tuple(PROGRAM_CPU_OPTIONS["sse2"])),
+]
+
+
+def chosen_programs(args):
+    return [p for p in PROGRAMS if args.program in ("both", p.name.lower())]
 
 
 # ---- tables ----
 
-def print_table(headers, rows, right):
-    """Plain text, columns padded to their widest cell; right[i] aligns column i right."""
+def print_table(headers, rows, right, groups=()):
+    """Plain text, columns padded to their widest cell; right[i] aligns column i right.
+    groups: (label, first column, columns) spans named on a line above the headers."""
     cells = [[str(c) for c in row] for row in rows]
     widths = [max([len(h)] + [len(r[i]) for r in cells]) for i, h in enumerate(headers)]
+    for label, first, count in groups:
+        spanned = sum(widths[first:first + count]) + 2 * (count - 1)
+        if spanned < len(label) + 2:
+            widths[first + count - 1] += len(label) + 2 - spanned
 
     def line(values):
         parts = [v.rjust(w) if right[i] else v.ljust(w) for i, (v, w) in enumerate(zip(values, widths))]
         return "  ".join(parts).rstrip()
 
+    if groups:
+        text = ""
+        for label, first, count in groups:
+            start = sum(widths[:first]) + 2 * first
+            spanned = sum(widths[first:first + count]) + 2 * (count - 1)
+            text = text.ljust(start) + (" " + label + " ").center(spanned, "-")
+        print(text)
     print(line(headers))
     print(line(["-" * w for w in widths]))
     for r in cells:
@@ -138,46 +185,123 @@ def worst_view(output, prefer=None):
     return max(rows, key=lambda r: r[2])
 
 
-def native(args):
-    print("== native: the image's code in the i386 host build (%s)" % args.build_dir)
-    sys.stdout.flush()
-    frames_output = run_bench(args.build_dir, "bench_scene_frames_i386", args.frames)
-    mandelbrot_output = run_bench(args.build_dir, "bench_mandelbrot_i386", args.repeats)
-    playground_output = run_bench(args.build_dir, "bench_playground_i386", args.repeats)
-    start_output = run_bench(args.build_dir, "bench_start_up_i386", 3)
+# The benchmarks each program runs, with their argument.
+NATIVE_BENCHES = [("scene_frames", "frames"), ("mandelbrot", "repeats"), ("playground", "repeats"),
+                  ("start_up", None)]
 
-    table = []  # scene, t, view, mean, best, N, source
+
+def native_outputs(args, programs):
+    """{program name: {bench: output}}. Each benchmark runs for every program
+    before the next starts, so that a change of the machine's load between
+    benchmarks touches both programs' columns alike."""
+    outputs = {p.name: {} for p in programs}
+    for bench, argument in NATIVE_BENCHES:
+        value = getattr(args, argument) if argument else 3
+        for program in programs:
+            outputs[program.name][bench] = run_bench(args.build_dir, "bench_%s_%s" % (bench, program.host_suffix),
+                                                     value)
+        print(".. bench_%s timed" % bench)
+        sys.stdout.flush()
+    return outputs
+
+
+def native_figures(args, program, outputs, worst_labels):
+    """One program's rows {(scene, t, view): (mean, best, N, source)} in the
+    benchmarks' order, and its start-up time in ms (None if not printed).
+    worst_labels: the views chosen for scenes 5 and 8 by an earlier program,
+    so that every program's columns time the same views."""
+    frames_output = outputs["scene_frames"]
+    mandelbrot_output = outputs["mandelbrot"]
+    playground_output = outputs["playground"]
+    start_output = outputs["start_up"]
+
+    rows = {}
     for scene, t, view, mean, best in scene_rows(frames_output):
-        table.append((scene, t, view, mean, best, args.frames, "scene_frames"))
+        rows[(scene, t, view)] = (mean, best, args.frames, "scene_frames")
     # The slowest of its views: one inside the set, where no sample escapes.
-    bulb = worst_view(mandelbrot_output)
+    bulb = worst_view(mandelbrot_output, worst_labels.get(5))
     if bulb:
-        table.append((5, "125.0", bulb[0] + " (branch alone)", bulb[1], bulb[2], args.repeats, "mandelbrot"))
-    floor = worst_view(playground_output, "floor")
+        worst_labels.setdefault(5, bulb[0])
+        rows[(5, "125.0", bulb[0] + " (branch alone)")] = (bulb[1], bulb[2], args.repeats, "mandelbrot")
+    floor = worst_view(playground_output, worst_labels.get(8, "floor"))
     if floor:
-        table.append((8, "195.0", floor[0], floor[1], floor[2], args.repeats, "playground"))
-    if not table:
-        print("could not read the benchmarks' tables; here they are as they stand:")
+        worst_labels.setdefault(8, floor[0])
+        rows[(8, "195.0", floor[0])] = (floor[1], floor[2], args.repeats, "playground")
+    if not rows:
+        print("%s: could not read the benchmarks' tables; here they are as they stand:" % program.name)
         for output in (frames_output, mandelbrot_output, playground_output):
             print(output)
-        return
-    table.sort(key=lambda r: (r[0], float(r[1])))
-
-    rows = []
-    for scene, t, view, mean, best, n, source in table:
-        ms = mean if mean is not None else best
-        rows.append((scene, t, view, fmt(mean), fmt(best), n, "%.2f" % (ms / TICK_MS),
-                     "%.2f" % (ms / GOAL_MS), source))
-    print_table(["scene", "t (s)", "view", "mean ms", "best ms", "N", "x tick", "x goal", "from bench_"],
-                rows, [True, True, False, True, True, True, True, True, False])
-    print("x tick, x goal: the mean (or the best where only a best is given) over one tick "
-          "(%.1f ms) and over the goal of a quarter tick (%.1f ms)." % (TICK_MS, GOAL_MS))
-    missing = sorted(set(range(9)) - {r[0] for r in table})
-    if missing:
-        print("no figures for scene(s) %s" % ", ".join(map(str, missing)))
+    start_up = None
     for label, _, best in timed_rows(start_output):
         if label == "total":
-            print("start-up before the first frame: %.1f ms (bench_start_up_i386, best of 3)" % best)
+            start_up = best
+    return rows, start_up
+
+
+def share(ms, of):
+    return "-" if ms is None else "%.2f" % (ms / of)
+
+
+def native(args):
+    programs = chosen_programs(args)
+    print("== native: each program's code in the i386 host build that stands for it (%s)" % args.build_dir)
+    sys.stdout.flush()
+    outputs = native_outputs(args, programs)
+    worst_labels = {}
+    figures = {}
+    for program in programs:
+        figures[program.name] = native_figures(args, program, outputs[program.name], worst_labels)
+
+    keys = []
+    for rows, _ in figures.values():
+        keys += [k for k in rows if k not in keys]
+    if not keys:
+        return
+    keys.sort(key=lambda k: (k[0], float(k[1])))
+
+    headers = ["scene", "t (s)", "view", "N"]
+    groups = []
+    for program in programs:
+        groups.append((program.name + " program, ms per frame", len(headers), 4))
+        headers += ["mean", "best", "/tick", "/quarter"]
+    both = len(programs) == 2
+    if both:
+        headers.append("%s/%s" % (programs[0].name, programs[1].name))
+    headers.append("from bench_")
+    table = []
+    for key in keys:
+        found = [figures[p.name][0].get(key) for p in programs]
+        known = [f for f in found if f is not None]
+        row = [key[0], key[1], key[2], known[0][2]]
+        for f in found:
+            mean, best = (f[0], f[1]) if f else (None, None)
+            ms = mean if mean is not None else best
+            row += [fmt(mean), fmt(best), share(ms, TICK_MS), share(ms, QUARTER_TICK_MS)]
+        if both:
+            a, b = found
+            ratio = None
+            if a and b:
+                ms_a = a[0] if a[0] is not None else a[1]
+                ms_b = b[0] if b[0] is not None else b[1]
+                ratio = ms_a / ms_b if ms_b else None
+            row.append(fmt(ratio, 2))
+        row.append(known[0][3])
+        table.append(row)
+    right = [True, True, False, True] + [True] * (4 * len(programs) + both) + [False]
+    print_table(headers, table, right, groups)
+    print("/tick, /quarter: the mean (or the best where only a best is given) over one tick "
+          "(%.1f ms) and over a quarter tick (%.1f ms)." % (TICK_MS, QUARTER_TICK_MS))
+    if both:
+        print("%s/%s: how many times faster the %s program draws that frame." %
+              (programs[0].name, programs[1].name, programs[1].name))
+    missing = sorted(set(range(9)) - {k[0] for k in keys})
+    if missing:
+        print("no figures for scene(s) %s" % ", ".join(map(str, missing)))
+    for program in programs:
+        start_up = figures[program.name][1]
+        if start_up is not None:
+            print("%s: start-up before the first frame %.1f ms (bench_start_up_%s, best of 3)" %
+                  (program.name, start_up, program.host_suffix))
     sys.stdout.flush()
 
 
@@ -291,15 +415,16 @@ def face_the_floor(machine, guest, symbols, timeout=60.0):
         machine.key("down", False)
 
 
-def result_row(scene, window, view, counted):
+def result_cells(counted):
+    """frames, ticks, frames/s, ms/frame, x tick for one program's count."""
     if counted is None:
-        return (scene, window, view, "-", "-", "-", "-", "missed")
+        return ["-", "-", "-", "-", "missed"]
     frames, ticks = counted
     if frames <= 0 or ticks <= 0:
-        return (scene, window, view, frames, ticks, "-", "-", "under 2 frames seen")
+        return [frames, ticks, "-", "-", "under 2 frames"]
     fps = frames * TICKS_PER_SECOND / ticks
     ms = ticks * TICK_MS / frames
-    return (scene, window, view, frames, ticks, "%.1f" % fps, "%.1f" % ms, "%.2f" % (ms / TICK_MS))
+    return [frames, ticks, "%.1f" % fps, "%.1f" % ms, "%.2f" % (ms / TICK_MS)]
 
 
 def probe_kvm(image, elf):
@@ -312,13 +437,29 @@ def probe_kvm(image, elf):
     return reason[-1] if reason else "probe exited with %d" % probe.returncode
 
 
-def qemu_run(args, accel):
+class QemuRun:
+    """One program booted under one accelerator: a count per window (in
+    WINDOWS' order, the floor window last), boot and clock figures."""
+
+    def __init__(self):
+        self.counts = []
+        self.floor_view = None
+        self.boot_s = None
+        self.boot_ticks = None
+        self.guest_rate = None
+        self.bad = []
+
+
+FLOOR_WINDOW = "%.0f s after 200.5" % FLOOR_SECONDS
+
+
+def qemu_run(args, accel, program):
     image = os.path.join(args.build_dir, "demo.img")
-    elf = os.path.join(args.build_dir, "demo_sse2.elf")
-    symbols = symbol_addresses(elf)
-    machine = Machine(image, accel=accel)
+    symbols = symbol_addresses(os.path.join(args.build_dir, program.elf))
+    machine = Machine(image, accel=accel, extra=program.qemu_args)
     guest = Guest(machine, symbols)
-    rows = []
+    run = QemuRun()
+    name = "%s %s" % (accel, program.name)
     try:
         boot_deadline = time.monotonic() + 60
         while time.monotonic() < boot_deadline:
@@ -326,57 +467,86 @@ def qemu_run(args, accel):
             if v["scene_frame"] > 0 or v["scene_index"] > 0:
                 break
             time.sleep(0.005)
-        boot_s = time.monotonic() - machine.started
-        boot_ticks = v["tick_count"]
-        print(".. %s: first frame %.2f s after QEMU started (guest tick %d)" % (accel, boot_s, boot_ticks))
+        run.boot_s = time.monotonic() - machine.started
+        run.boot_ticks = v["tick_count"]
+        print(".. %s: first frame %.2f s after QEMU started (guest tick %d)" % (name, run.boot_s, run.boot_ticks))
         sys.stdout.flush()
         wall0, tick0 = time.monotonic(), v["tick_count"]
 
         for scene, start, end, view in WINDOWS:
             counted = measure_window(guest, scene, start, end)
-            row = result_row(scene, "%.1f-%.1f" % (start, end), view, counted)
-            rows.append(row)
-            print(".. scene %d %s: %s frames in %s ticks, %s frames/s" % (scene, row[1], row[3], row[4], row[5]))
+            run.counts.append(counted)
+            cells = result_cells(counted)
+            print(".. %s scene %d %.1f-%.1f: %s frames in %s ticks, %s frames/s" %
+                  (name, scene, start, end, cells[0], cells[1], cells[2]))
             sys.stdout.flush()
 
         faced = face_the_floor(machine, guest, symbols)
         v = guest.read()
         start = v["tick_count"] / TICKS_PER_SECOND
-        view = "play, facing the floor (Down held)" if faced else "play, Down held (pitch limit not reached)"
+        run.floor_view = "play, facing the floor (Down held)" if faced else "play, Down held (pitch limit not reached)"
         counted = count_frames(guest, 8, int((start + FLOOR_SECONDS) * TICKS_PER_SECOND), FLOOR_SECONDS + 120)
-        row = result_row(8, "%.1f-%.1f" % (start, start + FLOOR_SECONDS), view, counted)
-        rows.append(row)
-        print(".. scene 8 %s: %s frames in %s ticks, %s frames/s" % (row[1], row[3], row[4], row[5]))
+        run.counts.append(counted)
+        cells = result_cells(counted)
+        print(".. %s scene 8 %.1f-%.1f: %s frames in %s ticks, %s frames/s" %
+              (name, start, start + FLOOR_SECONDS, cells[0], cells[1], cells[2]))
 
         v = guest.read()
-        guest_rate = (v["tick_count"] - tick0) / TICKS_PER_SECOND / (time.monotonic() - wall0)
-        bad = machine.bad_events()
+        run.guest_rate = (v["tick_count"] - tick0) / TICKS_PER_SECOND / (time.monotonic() - wall0)
+        run.bad = machine.bad_events()
     finally:
         machine.close()
+    return run
 
+
+def print_qemu_table(accel, image, runs):
+    """runs: [(program, QemuRun)], one column group each."""
+    headers = ["scene", "window (s)", "view"]
+    groups = []
+    for program, _ in runs:
+        groups.append((program.name + " program", len(headers), 5))
+        headers += ["frames", "ticks", "frames/s", "ms/frame", "x tick"]
+    windows = [(scene, "%.1f-%.1f" % (start, end), view) for scene, start, end, view in WINDOWS]
+    floor_view = runs[0][1].floor_view
+    windows.append((8, FLOOR_WINDOW, floor_view))
+    table = []
+    for i, window in enumerate(windows):
+        row = list(window)
+        for _, run in runs:
+            row += result_cells(run.counts[i] if i < len(run.counts) else None)
+        table.append(row)
     print()
     print("QEMU, -accel %s, real time (no icount), %s" % (accel, image))
-    print_table(["scene", "window (s)", "view", "frames", "ticks", "frames/s", "ms/frame", "x tick"],
-                rows, [True, True, False, True, True, True, True, True])
-    print("boot to first frame: %.2f s from QEMU's start (guest tick %d)" % (boot_s, boot_ticks))
-    print("guest clock ran at %.3f of real time" % guest_rate)
-    if bad:
-        print("the guest died: %s" % ", ".join(e["event"] for e in bad))
+    print_table(headers, table, [True, True, False] + [True] * (5 * len(runs)), groups)
+    for program, run in runs:
+        print("%s: boot to first frame %.2f s from QEMU's start (guest tick %d); guest clock ran at %.3f of real time"
+              % (program.name, run.boot_s, run.boot_ticks, run.guest_rate))
+        if run.floor_view != floor_view:
+            print("%s: %s" % (program.name, run.floor_view))
+        if run.bad:
+            print("%s: the guest died: %s" % (program.name, ", ".join(e["event"] for e in run.bad)))
     sys.stdout.flush()
 
 
 def qemu(args):
     image = os.path.join(args.build_dir, "demo.img")
-    elf = os.path.join(args.build_dir, "demo_sse2.elf")
-    for path in (image, elf):
+    programs = []
+    for program in chosen_programs(args):
+        if program.qemu_args is None:
+            print("%s: the image cannot boot this program yet; no QEMU figures for it" % program.name)
+            continue
+        programs.append(program)
+    for path in [image] + [os.path.join(args.build_dir, p.elf) for p in programs]:
         if not os.path.exists(path):
             raise SystemExit("%s is missing: cmake --build %s --target demo_image" % (path, args.build_dir))
+    if not programs:
+        return
     accels = ["kvm", "tcg"] if args.accel == "both" else [args.accel]
     print("== qemu: the booted image in real time (%s)" % image)
     sys.stdout.flush()
     for accel in accels:
         if accel == "kvm":
-            reason = probe_kvm(image, elf)
+            reason = probe_kvm(image, os.path.join(args.build_dir, programs[0].elf))
             if reason is not None:
                 print("KVM: not usable here (%s)" % reason)
                 sys.stdout.flush()
@@ -385,10 +555,14 @@ def qemu(args):
         else:
             print("TCG: pure emulation")
         sys.stdout.flush()
-        try:
-            qemu_run(args, accel)
-        except QemuError as error:
-            print("%s: QEMU failed: %s" % (accel, error))
+        runs = []
+        for program in programs:
+            try:
+                runs.append((program, qemu_run(args, accel, program)))
+            except QemuError as error:
+                print("%s %s: QEMU failed: %s" % (accel, program.name, error))
+        if runs:
+            print_qemu_table(accel, image, runs)
 
 
 def main():
@@ -398,6 +572,8 @@ def main():
     parser.add_argument("--frames", type=int, default=60, help="native: frames timed at each moment")
     parser.add_argument("--repeats", type=int, default=20, help="native: repeats of each chosen view")
     parser.add_argument("--accel", choices=["kvm", "tcg", "both"], default="both", help="qemu: accelerator")
+    parser.add_argument("--program", choices=["x87", "sse2", "both"], default="both",
+                        help="which of the image's programs")
     args = parser.parse_args()
     if args.mode in ("native", "all"):
         native(args)

@@ -2,6 +2,8 @@
 // lit tube that bends into a torus or swells into a sphere and back.
 #include "demo/scene3_plasma_tube.h"
 
+#include <float.h>
+
 #include "boot/start_up.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
@@ -79,8 +81,12 @@ constexpr uint32_t STEP_CONSTANT_HIGH = uint32_t(STEP_CONSTANT >> 32);
 constexpr uint32_t STEP_CONSTANT_LOW = uint32_t(STEP_CONSTANT);
 constexpr int32_t FLOAT_BIAS_AND_SCALE = 127 + FLOAT_MANTISSA_BITS + STEP_SCALE_BITS;  // 194
 
-// fast_sin's step number for the float with these bits.
+// fast_sin's step number for the float with these bits. Where arithmetic
+// is evaluated in each operation's own type (FLT_EVAL_METHOD 0: SSE2,
+// x86-64) fast_sin's own product and truncating conversion are two
+// instructions, and that is the step.
 inline __attribute__((always_inline)) uint32_t plasma_step(uint32_t bits) {
+    if constexpr (FLT_EVAL_METHOD == 0) return uint32_t(int32_t(double(float_from_bits(bits)) * STEPS_PER_RADIAN));
     uint32_t exponent = bits >> FLOAT_MANTISSA_BITS;  // a set sign bit fails the range test
     if (exponent - EXPONENT_256 < EXPONENT_1024 - EXPONENT_256) {
         uint32_t a = (bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT;
@@ -239,7 +245,7 @@ inline __attribute__((always_inline)) double plasma_sqrt(uint32_t x_bits) {
 // only conversions from reals to integers are bit reads.
 __attribute__((optimize("no-float-store"))) void plasma_row(
     int32_t y, const Evaluated (*column_dx2)[SCREEN_WIDTH], const Evaluated (*row_dy2)[SCREEN_HEIGHT],
-    float phase, Tint red, Tint green, Tint blue) {
+    float phase, const float (&tints)[3], Tint red, Tint green, Tint blue) {
     // The squared distances of the row, rounded to floats, as bits.
     uint32_t squared_bits[WAVES][SCREEN_WIDTH];
     for (int32_t k = 0; k < WAVES; ++k) {
@@ -264,6 +270,25 @@ __attribute__((optimize("no-float-store"))) void plasma_row(
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) steps[k][x] = plasma_step(steps[k][x]) & (STEP_COUNT - 1);
     }
     RgbCell* row = &rgb_canvas[y * SCREEN_WIDTH];
+    if constexpr (FLT_EVAL_METHOD == 0) {
+        // Each operation rounded to its type as it is made: the
+        // definition's own sum, level and tints are the cheapest form.
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            float s = 0.0f;
+            for (int32_t k = 0; k < WAVES; ++k) {
+                const uint32_t n = steps[k][x];
+                const float value = sin_table[n & (SIN_TABLE_SIZE - 1)];
+                s = float(double(s) + 0.25 * double((n & SIN_TABLE_SIZE) != 0 ? -value : value));
+            }
+            const float v = clampf(float((double(s) + 1.0) * 0.5), 0.0f, 1.0f);
+            RgbCell& cell = row[x];
+            cell.red = uint8_t(int32_t(double(tints[0]) * v));
+            cell.green = uint8_t(int32_t(double(tints[1]) * v));
+            cell.blue = uint8_t(int32_t(double(tints[2]) * v));
+            cell.spare = 0;
+        }
+        return;
+    }
     for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
         Sum s = quarter_sine[steps[0][x]];  // a lone quarter is a float already
 #pragma GCC unroll 3
@@ -311,6 +336,7 @@ void scene3_plasma(float t) {
     const float green = tint_channel(float(td + 2.0));
     const float blue = tint_channel(float(td + 4.0));
     const float phase = float(PHASE_RATE * td);
+    const float tints[3] = {red, green, blue};
 
     // dist2d's two differences, each depending on the column or the row
     // alone, formed once here exactly as dist2d forms them, and squared.
@@ -331,7 +357,7 @@ void scene3_plasma(float t) {
     build_quarter_sine();
 
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        plasma_row(y, column_dx2, row_dy2, phase, tint_of(red), tint_of(green), tint_of(blue));
+        plasma_row(y, column_dx2, row_dy2, phase, tints, tint_of(red), tint_of(green), tint_of(blue));
     }
 }
 

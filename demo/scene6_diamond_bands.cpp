@@ -37,7 +37,7 @@ Turn turn_of(float angle) { return {fast_cos(angle), fast_sin(angle)}; }
 // every double of it, even one loaded straight from a table, through
 // memory a second time; it rounds by hand (math/rounding.h) exactly where
 // the plain build rounds: each inexact double operation to a double, a
-// float from that double by a store to a volatile float.
+// float from that double.
 
 // What one row needs: the frame's weights and colour shift, the row's
 // scale and its terms of the three turned points.
@@ -61,17 +61,17 @@ __attribute__((optimize("no-float-store"))) void diamond_row(const RowTerms& r, 
         // Its zero centre terms can at most flip the sign of a zero
         // result, and the sign is cleared below.
         // One axis at a time, so that few values are live on the x87 stack.
-        // A volatile float is stored once, rounding it, and read where used.
-        volatile float p1 = float(round_to_double(cs1[x] - r.row_sn[0]));
-        volatile float p2 = float(round_to_double(cs2[x] - r.row_sn[1]));
-        volatile float p3 = float(round_to_double(cs3[x] - r.row_sn[2]));
-        volatile float big_u = float(round_to_double(
+        // Each float is rounded once, where it is made, and read where used.
+        float p1 = round_to_float(round_to_double(cs1[x] - r.row_sn[0]));
+        float p2 = round_to_float(round_to_double(cs2[x] - r.row_sn[1]));
+        float p3 = round_to_float(round_to_double(cs3[x] - r.row_sn[2]));
+        float big_u = round_to_float(round_to_double(
             round_to_double(round_to_double(double(__builtin_fabsf(p1)) + __builtin_fabsf(p2)) +
                       __builtin_fabsf(p3)) *
             r.wx));
-        p1 = float(round_to_double(sn1[x] + r.row_cs[0]));
-        p2 = float(round_to_double(sn2[x] + r.row_cs[1]));
-        p3 = float(round_to_double(sn3[x] + r.row_cs[2]));
+        p1 = round_to_float(round_to_double(sn1[x] + r.row_cs[0]));
+        p2 = round_to_float(round_to_double(sn2[x] + r.row_cs[1]));
+        p3 = round_to_float(round_to_double(sn3[x] + r.row_cs[2]));
         double sum_y = round_to_double(round_to_double(double(__builtin_fabsf(p1)) + __builtin_fabsf(p2)) +
                                  __builtin_fabsf(p3));
         double w = round_to_double(double(big_u) + round_to_double(sum_y * r.wy));

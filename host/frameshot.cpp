@@ -6,12 +6,10 @@
 //             [--dump-tables FILE]
 //   frameshot [--date ...] [--keys ...] [--scale N] --video-to SECONDS > frames.rgb
 
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -20,6 +18,7 @@
 #include "boot/start_up.h"
 #include "host/png_file.h"
 #include "host/sim/harness.h"
+#include "host/sim/key_script.h"
 #include "hw/display.h"
 #include "hw/random.h"
 #include "hw/timer.h"
@@ -38,12 +37,6 @@ struct DateTime {
     int second = sim::DEFAULT_SECOND;
 };
 
-struct KeyEvent {
-    double time;
-    sim::Key key;
-    bool down;
-};
-
 struct Shot {
     double time;
     std::string path;
@@ -54,7 +47,7 @@ struct Options {
     DateTime date;
     std::vector<double> at;
     std::string out_dir;
-    std::vector<KeyEvent> keys;
+    std::vector<sim::KeyEvent> keys;
     int scale = 1;
     bool qemu_levels = false;
     bool default_rgb332 = false;
@@ -84,12 +77,6 @@ const char USAGE[] =
     exit(2);
 }
 
-bool parse_seconds(const char* text, double* seconds) {
-    char* end = nullptr;
-    *seconds = strtod(text, &end);
-    return end != text && *end == '\0' && isfinite(*seconds) && *seconds >= 0.0;
-}
-
 DateTime parse_date(const char* text) {
     DateTime d;
     char tail = 0;
@@ -102,42 +89,10 @@ DateTime parse_date(const char* text) {
     return d;
 }
 
-KeyEvent parse_key_event(const std::string& text) {
-    size_t first = text.find(':');
-    size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-    if (second == std::string::npos) {
-        fail("key event \"" + text + "\" is not TIME:KEY:down|up");
-    }
-    KeyEvent event{};
-    std::string time = text.substr(0, first);
-    std::string key = text.substr(first + 1, second - first - 1);
-    std::string action = text.substr(second + 1);
-    if (!parse_seconds(time.c_str(), &event.time)) {
-        fail("key event \"" + text + "\": \"" + time + "\" is not a time in seconds");
-    }
-    if (!sim::key_by_name(key.c_str(), &event.key)) {
-        fail("key event \"" + text + "\": unknown key \"" + key +
-             "\" (w, a, s, d, up, down, left, right)");
-    }
-    if (action != "down" && action != "up") {
-        fail("key event \"" + text + "\": \"" + action + "\" is neither down nor up");
-    }
-    event.down = action == "down";
-    return event;
-}
-
-std::vector<KeyEvent> parse_keys(const std::string& text) {
-    std::vector<KeyEvent> events;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        events.push_back(parse_key_event(text.substr(start, comma - start)));
-        start = comma + 1;
-    }
-    // Events at the same time keep their order on the command line.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+std::vector<sim::KeyEvent> parse_keys(const std::string& text) {
+    std::vector<sim::KeyEvent> events;
+    std::string error;
+    if (!sim::parse_key_script(text, &events, &error)) fail(error);
     return events;
 }
 
@@ -174,7 +129,7 @@ Options parse_options(int argc, char** argv) {
             options.date = parse_date(value);
         } else if (flag == "--at") {
             double seconds = 0;
-            if (!parse_seconds(value, &seconds)) {
+            if (!sim::parse_seconds(value, &seconds)) {
                 fail(std::string("--at wants a time in seconds, not \"") + value + "\"");
             }
             options.at.push_back(seconds);
@@ -192,7 +147,7 @@ Options parse_options(int argc, char** argv) {
         } else if (flag == "--dump-tables") {
             options.dump_tables = value;
         } else if (flag == "--video-to") {
-            if (!parse_seconds(value, &options.video_to)) {
+            if (!sim::parse_seconds(value, &options.video_to)) {
                 fail(std::string("--video-to wants a time in seconds, not \"") + value + "\"");
             }
         }
@@ -342,14 +297,7 @@ int main(int argc, char** argv) {
     while (shots_left > 0 || tables_left || video_left) {
         // The frame's own time: draw_frame reads the same clock once.
         double t = clock_seconds;
-        while (next_key < options.keys.size() && t >= options.keys[next_key].time) {
-            const KeyEvent& event = options.keys[next_key++];
-            if (event.down) {
-                sim::press_key(event.key);
-            } else {
-                sim::release_key(event.key);
-            }
-        }
+        sim::send_due_keys(options.keys, &next_key, t);
         sim::run_frame();
         if (video_left) video_left = write_video_frame(t, frames_run, options);
         ++frames_run;

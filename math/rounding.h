@@ -2,19 +2,27 @@
 // -ffloat-store. The x87 keeps 80 bits in its registers; storing a value
 // to memory rounds it to the stored type, so these give the same bits as
 // the plain build, which stores every double and float it makes.
+//
+// SSE2 arithmetic (and x86-64's) is evaluated in each operation's own type,
+// FLT_EVAL_METHOD 0: every double result is a double already and a float
+// conversion rounds once, so there the stores are left out. Under the
+// SSE2 program they cost the ripple build three times its time.
 #pragma once
+#include <float.h>
 #include <stdint.h>
 
 #include "math/float_bits.h"
 
 // x rounded to a double by a store.
 inline double round_to_double(double x) {
+    if constexpr (FLT_EVAL_METHOD == 0) return x;
     volatile double stored = x;
     return stored;
 }
 
 // x rounded to a float by a store.
 inline float round_to_float(double x) {
+    if constexpr (FLT_EVAL_METHOD == 0) return float(x);
     volatile float stored = float(x);
     return stored;
 }
