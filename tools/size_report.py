@@ -3,6 +3,10 @@
 that the RAM the boot loader asks for covers it.
 
     size_report.py --elf build/demo.elf --image build/demo.img --loader boot/loader.asm
+                   [--remember build/size_report.txt]
+
+With --remember the figures are printed only when they differ from the
+ones kept in that file (and then kept); failed checks are printed always.
 
 Figures, from the ELF's loadable segments and the linker script's symbols
 (__image_start, __load_end, __bss_start, __bss_end, boot/demo.ld):
@@ -138,11 +142,21 @@ def report(elf, image, loader_source, largest=8):
     return lines, failures
 
 
+def same_text(path, text):
+    try:
+        with open(path) as f:
+            return f.read() == text
+    except FileNotFoundError:
+        return False
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--elf", required=True)
     parser.add_argument("--image", required=True)
     parser.add_argument("--loader", required=True, help="boot/loader.asm, for PROGRAM_BASE and STACK_TOP")
+    parser.add_argument("--remember", metavar="FILE",
+                        help="print the figures only when they differ from those kept in FILE")
     arguments = parser.parse_args()
     with open(arguments.elf, "rb") as elf, open(arguments.image, "rb") as image, \
             open(arguments.loader) as loader:
@@ -150,7 +164,12 @@ def main():
             lines, failures = report(elf.read(), image.read(), loader.read())
         except ReportError as error:
             sys.exit("size_report: %s" % error)
-    print("\n".join(lines))
+    text = "\n".join(lines) + "\n"
+    if arguments.remember is None or not same_text(arguments.remember, text):
+        sys.stdout.write(text)
+    if arguments.remember is not None:
+        with open(arguments.remember, "w") as kept:
+            kept.write(text)
     for failure in failures:
         print("size_report: FAILED: %s" % failure, file=sys.stderr)
     sys.exit(1 if failures else 0)
