@@ -65,8 +65,15 @@ if [ "$build" -eq 1 ]; then
     "$ROOT/tools/install_deps.sh" run
     [ "$media" = cdrom ] && ! command -v xorriso > /dev/null && fail "the CD image needs xorriso: apt-get install xorriso"
     echo "Building $BUILD/demo.img ..."
-    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-    cmake --build "$BUILD" -j"$(nproc)" --target "$target" > /dev/null
+    # What the image does not need (the tests, the player, ...) is left
+    # out with a warning; the output is shown only if the build fails.
+    mkdir -p "$BUILD"
+    log=$BUILD/run_build.log
+    if ! { cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+           cmake --build "$BUILD" -j"$(nproc)" --target "$target"; } > "$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        fail "the build failed; all of its output is in $log"
+    fi
 fi
 command -v qemu-system-i386 > /dev/null || fail "qemu-system-i386 is missing: tools/install_deps.sh run"
 [ -f "$IMAGE" ] || fail "$IMAGE is missing: build it (cmake --build $BUILD)"
