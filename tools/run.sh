@@ -94,7 +94,7 @@ kvm_verdict() {
     fi
     echo "Checking whether KVM can run this guest (a few seconds, once) ..."
     kept=
-    if reason=$(python3 "$ROOT/tools/probe_kvm.py" "$IMAGE" "$ELF" 2>&1); then
+    if reason=$(python3 "$ROOT/tools/probe_kvm.py" "$IMAGE" 2>&1); then
         verdict=kvm
     else
         verdict=tcg
