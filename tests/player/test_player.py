@@ -9,10 +9,12 @@ frame-shot tool's frames with the same key held over the same frames, and
 differ from the frames without it. The frame times come from the window
 title, which the player keeps up to date.
 
-Before its window opens the player runs the programme to --start, some
-seven thousand frames: that wait is as long as the machine is busy, so it
-lasts while the player runs (ctest's timeout bounds it). A wait for the
-answer to a key is a frame or two of work and has a deadline.
+The X server runs with -noreset (see XVFB). Before its window opens the
+player runs the programme to --start, some seven thousand frames: that
+wait is as long as the machine is busy, so it lasts while the player runs
+(ctest's timeout bounds it). A wait for the answer to a key is a frame or
+two of work and has a deadline. On a failure the player's and Xvfb's
+output follow.
 
     python3 tests/player/test_player.py --build-dir build
 """
@@ -40,13 +42,20 @@ WAIT = 180.0    # seconds allowed for the player to answer a key
 # X repeats a held key after this long; a key sender slowed down by a busy
 # machine must not get a step repeated.
 AUTOREPEAT_DELAY_MS = 60000
+# An X server resets when its last client leaves, and refuses connections
+# while it does: the test's own xdotool calls, each a client of its own,
+# looking for the window just as the player connects, could leave the
+# player without a display (about one start in a hundred with six at once).
+# -noreset keeps the server as it is.
+XVFB = ["Xvfb", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        "-ardelay", str(AUTOREPEAT_DELAY_MS)]
 
-def start_xvfb():
+def start_xvfb(log):
+    """The server and its display name; Xvfb writes the number to the pipe
+    once it accepts clients."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-         "-ardelay", str(AUTOREPEAT_DELAY_MS)],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = subprocess.Popen(XVFB + ["-displayfd", str(write_end)], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=log)
     os.close(write_end)
     number = b""
     with os.fdopen(read_end, "rb") as pipe:
@@ -149,7 +158,8 @@ def check_help(build):
 
 
 def check_window(build, work):
-    server, display = start_xvfb()
+    xvfb_log = open(os.path.join(work, "xvfb.log"), "w")
+    server, display = start_xvfb(xvfb_log)
     env = dict(os.environ, DISPLAY=display)
     env.pop("WAYLAND_DISPLAY", None)
     log = open(os.path.join(work, "player.log"), "w")
@@ -213,6 +223,7 @@ def check_window(build, work):
         server.terminate()
         server.wait()
         log.close()
+        xvfb_log.close()
 
 
 def main():
@@ -228,8 +239,11 @@ def main():
         except Exception as error:  # noqa: BLE001 - any fault fails the test, with its reason
             check("the window test ran to the end", False, repr(error))
         if checks.failed:
-            with open(os.path.join(work, "player.log"), errors="replace") as log:
-                print("The player's output:\n" + log.read())
+            for name, what in (("player.log", "The player's output"), ("xvfb.log", "Xvfb's output")):
+                path = os.path.join(work, name)
+                if os.path.exists(path):
+                    with open(path, errors="replace") as log:
+                        print(f"{what}:\n{log.read()}")
     return checks.summary()
 
 
