@@ -8,9 +8,10 @@ set -euo pipefail
 usage() {
     cat <<'EOF'
 usage: tools/test.sh [--quick]
-  (nothing)  everything: about 10 minutes on 15 cores, 70 on 2 (CI runs this)
+  (nothing)  everything (CI runs this): about 10 minutes on 15 cores, 15 on 6,
+             40 on 2
   --quick    without the end-to-end tests in QEMU and Bochs (label e2e):
-             about 5 minutes on 15 cores, 25 on 2
+             about 3 1/2 minutes on 6 cores, 11 on 2
   -h, --help this text
 Any ctest selection goes straight to ctest instead, e.g.
   ctest --test-dir build -L player --output-on-failure
