@@ -427,9 +427,9 @@ def result_cells(counted):
     return [frames, ticks, "%.1f" % fps, "%.1f" % ms, "%.2f" % (ms / TICK_MS)]
 
 
-def probe_kvm(image, elf):
+def probe_kvm(image):
     """None if KVM runs this guest here, else the reason."""
-    probe = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "probe_kvm.py"), image, elf],
+    probe = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "probe_kvm.py"), image],
                            capture_output=True, text=True)
     if probe.returncode == 0:
         return None
@@ -546,7 +546,7 @@ def qemu(args):
     sys.stdout.flush()
     for accel in accels:
         if accel == "kvm":
-            reason = probe_kvm(image, os.path.join(args.build_dir, programs[0].elf))
+            reason = probe_kvm(image)
             if reason is not None:
                 print("KVM: not usable here (%s)" % reason)
                 sys.stdout.flush()

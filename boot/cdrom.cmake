@@ -25,8 +25,7 @@ add_custom_target(demo_iso ALL DEPENDS ${DEMO_ISO})
 # parallel build never runs that rule twice.
 add_dependencies(demo_iso demo_image)
 
-if(QEMU_SYSTEM_I386)
-  add_custom_target(run-cdrom
-    COMMAND ${QEMU_SYSTEM_I386} -accel tcg -m 32 -cdrom ${DEMO_ISO} -boot d
-    DEPENDS demo_iso USES_TERMINAL VERBATIM)
-endif()
+# Boots it from the CD drive, through tools/run.sh as the image's run target does.
+add_custom_target(run-cdrom
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tools/run.sh --no-build --build-dir ${CMAKE_BINARY_DIR} --cdrom
+  DEPENDS demo_iso USES_TERMINAL VERBATIM)

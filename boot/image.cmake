@@ -3,7 +3,6 @@
 # the targets run, run-headless and debug that start QEMU on it.
 
 find_program(NASM_EXECUTABLE nasm REQUIRED)
-find_program(QEMU_SYSTEM_I386 qemu-system-i386)
 
 set(BOOT_BINARY_DIR ${CMAKE_BINARY_DIR}/boot)
 set(DEMO_IMAGE ${CMAKE_BINARY_DIR}/demo.img)
@@ -31,22 +30,16 @@ add_custom_command(
   VERBATIM)
 add_custom_target(demo_image ALL DEPENDS ${DEMO_IMAGE})
 
-if(NOT QEMU_SYSTEM_I386)
-  return()
-endif()
-# Pure emulation: KVM on these hosts stops a 32-bit bare-metal guest at its
-# first x87 instruction.
-set(QEMU_BOOT_IMAGE ${QEMU_SYSTEM_I386} -accel tcg -m 32
-    -drive format=raw,file=${DEMO_IMAGE})
+# The QEMU targets go through tools/run.sh, so that they behave as it does:
+# KVM where it can run this guest, else pure emulation, and without a
+# display a VNC server on a free port instead of a window.
+set(RUN_IMAGE bash ${CMAKE_SOURCE_DIR}/tools/run.sh --no-build --build-dir ${CMAKE_BINARY_DIR})
 add_custom_target(run
-  COMMAND ${QEMU_BOOT_IMAGE}
+  COMMAND ${RUN_IMAGE}
   DEPENDS demo_image USES_TERMINAL VERBATIM)
 add_custom_target(run-headless
-  COMMAND ${CMAKE_COMMAND} -E echo "No window; monitor on this terminal (screendump FILE.ppm, quit)."
-  COMMAND ${QEMU_BOOT_IMAGE} -display none -monitor stdio
+  COMMAND ${RUN_IMAGE} --headless
   DEPENDS demo_image USES_TERMINAL VERBATIM)
 add_custom_target(debug
-  COMMAND ${CMAKE_COMMAND} -E echo
-          "Stopped at reset. Attach with: gdb $<TARGET_FILE:demo_sse2.elf> -ex 'target remote :1234' (demo_x87.elf where the CPU has no SSE2)"
-  COMMAND ${QEMU_BOOT_IMAGE} -s -S
+  COMMAND ${RUN_IMAGE} --debug
   DEPENDS demo_image USES_TERMINAL VERBATIM)

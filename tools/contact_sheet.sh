@@ -1,23 +1,39 @@
 #!/usr/bin/env bash
 # One frame of each of the nine scenes, from the frame-shot tool, in a
-# labelled 3x3 grid: docs/contact_sheet.png.
-#
-#   tools/contact_sheet.sh [--build-dir DIR] [--out FILE]
+# labelled 3x3 grid, as an 8-bit RGB PNG: BUILD/contact_sheet.png, or
+# docs/contact_sheet.png (the README's copy) with --docs.
 set -euo pipefail
+
+usage() {
+    cat <<'USAGE'
+usage: tools/contact_sheet.sh [--build-dir DIR] [--out FILE | --docs]
+  --build-dir DIR  where build/frameshot is (default: build)
+  --out FILE       the picture (default: BUILD/contact_sheet.png)
+  --docs           write docs/contact_sheet.png, the README's copy
+USAGE
+}
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build
-OUT=$ROOT/docs/contact_sheet.png
+OUT=
 DATE=2026-12-20T12:34:56
 
 while [ $# -gt 0 ]; do
     case "$1" in
-        --build-dir) BUILD=$2; shift 2 ;;
-        --out) OUT=$2; shift 2 ;;
-        -h|--help) sed -n '5p' "$0" | sed 's/^#  //'; exit 0 ;;
-        *) echo "contact_sheet.sh: unknown argument $1" >&2; exit 2 ;;
+        --build-dir|--out)
+            [ $# -ge 2 ] || { echo "contact_sheet.sh: $1 wants a value" >&2; usage >&2; exit 2; }
+            [ "$1" = --out ] && OUT=$2 || BUILD=$2
+            shift 2 ;;
+        --docs) OUT=$ROOT/docs/contact_sheet.png; shift ;;
+        -h|--help) usage; exit 0 ;;
+        *) echo "contact_sheet.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
     esac
 done
+OUT=${OUT:-$BUILD/contact_sheet.png}
+if [ ! -x "$BUILD/frameshot" ]; then
+    echo "contact_sheet.sh: $BUILD/frameshot is missing; build it: cmake --build $BUILD --target frameshot" >&2
+    exit 1
+fi
 
 # Scene number, the time of its frame, what it shows.
 SCENES=(
@@ -47,6 +63,7 @@ for scene in "${SCENES[@]}"; do
     TILES+=(-label "$number: $label ($time s)" "$TMP/frame_$time.00.png")
 done
 mkdir -p "$(dirname "$OUT")"
+# PNG24: 8 bits a channel and no alpha; montage would write 16-bit RGBA.
 montage "${TILES[@]}" -tile 3x3 -geometry +6+6 -background '#202020' -fill white \
-    -pointsize 18 "$OUT"
+    -pointsize 18 "PNG24:$OUT"
 echo "wrote $OUT"

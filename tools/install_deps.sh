@@ -1,17 +1,79 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the run need, if missing.
+# Installs the Debian packages one job needs, if any are missing; quiet when
+# nothing is (apt's own output is shown only when it fails).
+#
+#   tools/install_deps.sh run     build the image and boot it in QEMU (tools/run.sh)
+#   tools/install_deps.sh test    build everything and run every test (tools/test.sh)
+#   tools/install_deps.sh video   ffmpeg, for tools/make_video.sh
+#
+# Without apt-get it checks for the tools themselves and, if some are
+# missing, names them and stops.
 set -euo pipefail
-packages=(cmake make g++ g++-multilib nasm binutils gdb python3 qemu-system-x86 libpng-dev googletest
-          zbar-tools imagemagick bochs bochsbios libsdl2-dev xvfb xdotool xorriso)
-# The web page (clang, wasm-ld) and its tests in a real browser.
-packages+=(clang lld chromium)
+
+usage() {
+    echo "usage: tools/install_deps.sh run|test|video" >&2
+    sed -n '5,7p' "$0" | sed 's/^#   tools\/install_deps.sh /  /' >&2
+    exit 2
+}
+
+# Building the image (CMake, the i686 compiler, nasm, the ELF tools, the
+# generators in Python) and booting it.
+run_packages=(cmake make g++ g++-multilib nasm binutils python3 qemu-system-x86)
+run_tools=(cmake make g++ nasm nm python3 qemu-system-i386)
+# Everything a test needs, named even where another package brings it:
+# the unit tests' googletest sources, the debugger the QEMU tests read the
+# program with, frameshot's libpng, the player's SDL2, its X server and key
+# sender, ImageMagick's convert/import/montage, the QR decoder, Bochs with
+# its BIOS and its VGA BIOS (apt takes seabios for `vgabios | seabios`),
+# the CD image's xorriso, for the video script's test ffmpeg, and for the
+# web page clang and wasm-ld with Chromium to test it in.
+test_packages=("${run_packages[@]}" gdb googletest libpng-dev libsdl2-dev xvfb xdotool imagemagick
+               zbar-tools bochs bochsbios vgabios xorriso ffmpeg clang lld chromium)
+test_tools=("${run_tools[@]}" gdb Xvfb xdotool convert import montage zbarimg bochs xorriso ffmpeg
+            clang wasm-ld chromium)
+video_packages=(ffmpeg)
+video_tools=(ffmpeg)
+
+[ $# -eq 1 ] || usage
+case "$1" in
+    run) packages=("${run_packages[@]}"); tools=("${run_tools[@]}") ;;
+    test) packages=("${test_packages[@]}"); tools=("${test_tools[@]}") ;;
+    video) packages=("${video_packages[@]}"); tools=("${video_tools[@]}") ;;
+    *) usage ;;
+esac
+
+if ! command -v apt-get > /dev/null || ! command -v dpkg-query > /dev/null; then
+    absent=()
+    for t in "${tools[@]}"; do command -v "$t" > /dev/null || absent+=("$t"); done
+    [ ${#absent[@]} -eq 0 ] && exit 0
+    echo "install_deps.sh: this machine has no apt-get, so nothing can be installed here." >&2
+    echo "  Missing for '$1': ${absent[*]}" >&2
+    echo "  (Debian's names for what '$1' needs: ${packages[*]})" >&2
+    echo "  Install them with this system's package manager, then run this again." >&2
+    exit 1
+fi
+
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo > /dev/null; then
+        echo "install_deps.sh: missing Debian packages: ${missing[*]}" >&2
+        echo "  Install them as root: apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+echo "installing: ${missing[*]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { "${sudo[@]}" apt-get update -qq &&
+       DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"; } > "$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "install_deps.sh: apt-get failed (its last lines above)" >&2
+    exit 1
 fi

@@ -1,38 +1,61 @@
 #!/usr/bin/env bash
 # Renders the programme deterministically with the frame-shot tool (one frame
 # per tick, a fixed CMOS date, a scripted tour of the two interactive scenes)
-# and makes BUILD/demo.mp4 (60 frames/s, every pixel a sharp square, H.264)
-# and docs/demo.gif (a few seconds of the liveliest scenes, for the README).
-#
-#   tools/make_video.sh [--build-dir DIR] [--to SECONDS] [--scale N]
-#                       [--date YYYY-MM-DDTHH:MM:SS] [--no-tour] [--no-gif]
+# and makes demo.mp4 (60 frames/s, every pixel a sharp square, H.264) and
+# demo.gif (a few seconds of the liveliest scenes, for the README) in
+# BUILD, or in --out-dir. docs/demo.gif, the README's copy, is rewritten
+# only with --docs.
 set -euo pipefail
+
+usage() {
+    cat <<'USAGE'
+usage: tools/make_video.sh [--build-dir DIR] [--out-dir DIR] [--to SECONDS] [--scale N]
+                           [--date YYYY-MM-DDTHH:MM:SS] [--no-tour] [--no-gif] [--docs]
+  --build-dir DIR  where build/frameshot is (default: build)
+  --out-dir DIR    where demo.mp4 and demo.gif go (default: the build directory)
+  --to SECONDS     how much of the programme (default 200); the GIF takes the
+                   part of its clips (52, 72, 126 and 192.6 s) rendered by then
+  --scale N        pixels enlarged N times, an even number (default 2)
+  --no-tour        no scripted keys in the interactive scenes
+  --no-gif         the MP4 only
+  --docs           write the GIF to docs/demo.gif, the README's copy
+USAGE
+}
+
+bad_usage() { echo "make_video.sh: $*" >&2; usage >&2; exit 2; }
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build
+OUT=
 TO=200
 SCALE=2   # even, so that H.264's half-resolution colour lines up with the pixels
 DATE=2026-12-20T12:34:56
 TOUR=1
 GIF=1
-
-usage() {
-    sed -n '7,8p' "$0" | sed 's/^#  //'
-    exit "${1:-2}"
-}
+DOCS=0
 
 while [ $# -gt 0 ]; do
     case "$1" in
-        --build-dir) BUILD=$2; shift 2 ;;
-        --to) TO=$2; shift 2 ;;
-        --scale) SCALE=$2; shift 2 ;;
-        --date) DATE=$2; shift 2 ;;
+        --build-dir|--out-dir|--to|--scale|--date)
+            [ $# -ge 2 ] || bad_usage "$1 wants a value"
+            case "$1" in
+                --build-dir) BUILD=$2 ;;
+                --out-dir) OUT=$2 ;;
+                --to) [[ "$2" =~ ^[0-9]+([.][0-9]+)?$ ]] || bad_usage "--to wants seconds, not '$2'"; TO=$2 ;;
+                --scale) [[ "$2" =~ ^[0-9]*[02468]$ ]] && [ "$2" -gt 0 ] || bad_usage "--scale wants an even number, not '$2'"; SCALE=$2 ;;
+                --date) DATE=$2 ;;
+            esac
+            shift 2 ;;
         --no-tour) TOUR=0; shift ;;
         --no-gif) GIF=0; shift ;;
-        -h|--help) usage 0 ;;
-        *) echo "make_video.sh: unknown argument $1" >&2; usage ;;
+        --docs) DOCS=1; shift ;;
+        -h|--help) usage; exit 0 ;;
+        *) bad_usage "unknown argument '$1'" ;;
     esac
 done
+OUT=${OUT:-$BUILD}
+GIF_FILE=$OUT/demo.gif
+[ "$DOCS" -eq 1 ] && GIF_FILE=$ROOT/docs/demo.gif
 
 # Scene 5 (from 120 s): pan to the seahorse valley, zoom in, spin one way
 # and the other, zoom back out. Scene 8 (from 190 s): walk up to the first box,
@@ -42,18 +65,23 @@ TOUR_KEYS="122.0:a:down,122.2:a:up,122.5:w:down,122.534:w:up,123.0:up:down,123.5
 190.5:w:down,191.5:w:up,192.0:right:down,192.26:right:up,192.5:w:down,194.0:w:up,\
 194.5:left:down,195.5:left:up,196.0:up:down,196.1:up:up"
 
-# The GIF's clips, in programme seconds: the cube, the plasma and tube, the
-# Mandelbrot tour and the playground (kept short: the GIF stays under 3 MB).
-GIF_CLIPS="between(t,52,53.5)+between(t,72,73.5)+between(t,126,128)+between(t,192.6,194.1)"
+# The GIF's clips, from and to in programme seconds: the cube, the plasma
+# and tube, the Mandelbrot tour and the playground (kept short: the GIF
+# stays under 3 MB).
+GIF_CLIPS=("52 53.5" "72 73.5" "126 128" "192.6 194.1")
 GIF_FPS=20
 
-ensure_ffmpeg() {
-    command -v ffmpeg > /dev/null && return
-    echo "make_video.sh: installing ffmpeg" >&2
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update -q
-    $sudo apt-get install -y -q ffmpeg
+# ffmpeg's frame selection for the part of the clips before --to; a clip
+# needs a tenth of a second (six frames) of it. Empty if none has.
+clips_before() {
+    local clip from to select=""
+    for clip in "${GIF_CLIPS[@]}"; do
+        read -r from to <<< "$clip"
+        to=$(awk -v from="$from" -v to="$to" -v end="$1" \
+            'BEGIN { if (from + 0.1 <= end) print (to < end ? to : end) }')
+        [ -n "$to" ] && select+="${select:++}between(t,$from,$to)"
+    done
+    echo "$select"
 }
 
 FRAMESHOT=$BUILD/frameshot
@@ -61,7 +89,8 @@ if [ ! -x "$FRAMESHOT" ]; then
     echo "make_video.sh: $FRAMESHOT is missing; build it: cmake --build $BUILD --target frameshot" >&2
     exit 1
 fi
-ensure_ffmpeg
+command -v ffmpeg > /dev/null || "$ROOT/tools/install_deps.sh" video
+mkdir -p "$OUT"
 
 KEYS=()
 [ "$TOUR" -eq 1 ] && KEYS=(--keys "$TOUR_KEYS")
@@ -72,27 +101,27 @@ trap 'rm -rf "$TMP"' EXIT
 # losslessly (FFV1) into a side file for the palette pass below.
 GIF_OUTPUT=()
 FILTER="[0:v]scale=iw*$SCALE:ih*$SCALE:flags=neighbor,format=yuv420p[video]"
+GIF_SELECT=$(clips_before "$TO")
+if [ "$GIF" -eq 1 ] && [ -z "$GIF_SELECT" ]; then
+    GIF=0
+    echo "make_video.sh: no GIF: its first clip starts at ${GIF_CLIPS[0]%% *} s, and --to $TO ends before" >&2
+fi
 if [ "$GIF" -eq 1 ]; then
     FILTER="[0:v]split=2[whole][clips];[whole]scale=iw*$SCALE:ih*$SCALE:flags=neighbor,format=yuv420p[video];\
-[clips]select='$GIF_CLIPS',setpts=N/60/TB[gif]"
+[clips]select='$GIF_SELECT',setpts=N/60/TB[gif]"
     GIF_OUTPUT=(-map "[gif]" -c:v ffv1 "$TMP/clips.mkv")
 fi
 "$FRAMESHOT" --date "$DATE" --video-to "$TO" "${KEYS[@]}" |
     ffmpeg -nostdin -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size 320x200 \
         -framerate 60 -i - -filter_complex "$FILTER" \
         -map "[video]" -c:v libx264 -preset veryfast -crf 24 -threads 4 -movflags +faststart \
-        "$BUILD/demo.mp4" "${GIF_OUTPUT[@]}"
-echo "wrote $BUILD/demo.mp4"
+        "$OUT/demo.mp4" "${GIF_OUTPUT[@]}"
+echo "wrote $OUT/demo.mp4"
 
 if [ "$GIF" -eq 1 ]; then
-    if [ ! -s "$TMP/clips.mkv" ]; then
-        echo "make_video.sh: --to $TO ends before the GIF's clips; no GIF" >&2
-        exit 0
-    fi
-    mkdir -p "$ROOT/docs"
     # One palette for all the clips, from the colours that change most.
     ffmpeg -nostdin -loglevel error -y -i "$TMP/clips.mkv" -filter_complex \
         "fps=$GIF_FPS,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=none" \
-        "$ROOT/docs/demo.gif"
-    echo "wrote $ROOT/docs/demo.gif ($(du -k "$ROOT/docs/demo.gif" | cut -f1) KiB)"
+        "$GIF_FILE"
+    echo "wrote $GIF_FILE ($(du -k "$GIF_FILE" | cut -f1) KiB)"
 fi

@@ -1,27 +1,162 @@
 #!/usr/bin/env bash
 # Builds the image and boots it in QEMU: under KVM where KVM can run this
-# guest, else under pure emulation. A window where there is a display;
-# without one, a VNC server on 127.0.0.1.
-#   tools/run.sh [extra QEMU options]
+# guest, else under pure emulation (TCG). A window where there is a display;
+# without one, a VNC server on 127.0.0.1 at a free port, which it prints.
+# The CMake targets run, run-headless, debug and run-cdrom call it too.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-tools/install_deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target demo_image >/dev/null
 
-accel=tcg
-if python3 tools/probe_kvm.py build/demo.img build/demo_sse2.elf; then
-  accel=kvm
-  echo "KVM runs this guest: using it."
-else
-  echo "Falling back to pure emulation (TCG): frames come slower than on a real PC."
+usage() {
+    cat <<'EOF'
+usage: tools/run.sh [options] [-- QEMU options]
+  --tcg           pure emulation: no KVM and no KVM check
+  --recheck-kvm   check again whether KVM can run this guest (the answer
+                  is kept in BUILD/kvm_verdict and renewed when QEMU or the
+                  kernel changes)
+  --vnc-port N    without a display: the VNC server's port, 5900 or above
+                  (default: the first free port from 5900)
+  --cdrom         boot BUILD/demo.iso from the CD drive, not the disk image
+  --headless      no window and no VNC: the QEMU monitor on this terminal
+  --debug         stop at reset and wait for gdb on port 1234 (pure emulation)
+  --build-dir DIR the build directory (default: build)
+  --no-build      install and build nothing; boot what is built
+  -h, --help      this text
+Keys: W A S D and the arrow keys. Ctrl-C stops QEMU.
+EOF
+}
+
+fail() { echo "run.sh: $*" >&2; exit 1; }
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$ROOT/build
+accel=
+recheck=0
+vnc_port=
+media=disk
+mode=window
+build=1
+qemu_options=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --tcg) accel=tcg; shift ;;
+        --recheck-kvm) recheck=1; shift ;;
+        --vnc-port)
+            [[ "${2:-}" =~ ^[0-9]+$ ]] && [ "$2" -ge 5900 ] && [ "$2" -le 65535 ] ||
+                { echo "run.sh: --vnc-port wants a port from 5900 to 65535" >&2; usage >&2; exit 2; }
+            vnc_port=$2; shift 2 ;;
+        --cdrom) media=cdrom; shift ;;
+        --headless) mode=headless; shift ;;
+        --debug) mode=debug; accel=tcg; shift ;;
+        --build-dir)
+            [ -n "${2:-}" ] || { echo "run.sh: --build-dir wants a directory" >&2; usage >&2; exit 2; }
+            BUILD=$(realpath -m "$2"); shift 2 ;;
+        --no-build) build=0; shift ;;
+        -h|--help) usage; exit 0 ;;
+        --) shift; qemu_options=("$@"); break ;;
+        *) echo "run.sh: unknown argument '$1' (QEMU's own options go after --)" >&2; usage >&2; exit 2 ;;
+    esac
+done
+
+IMAGE=$BUILD/demo.img
+# QEMU's default CPU has SSE2, so the loader takes the SSE2 program; with
+# -- -cpu pentium2 (no SSE2) it takes the x87 one, build/demo_x87.elf.
+ELF=$BUILD/demo_sse2.elf
+ISO=$BUILD/demo.iso
+target=demo_image
+[ "$media" = cdrom ] && target=demo_iso
+if [ "$build" -eq 1 ]; then
+    "$ROOT/tools/install_deps.sh" run
+    [ "$media" = cdrom ] && ! command -v xorriso > /dev/null && fail "the CD image needs xorriso: apt-get install xorriso"
+    echo "Building $BUILD/demo.img ..."
+    # What the image does not need (the tests, the player, ...) is left
+    # out with a warning; the output is shown only if the build fails.
+    mkdir -p "$BUILD"
+    log=$BUILD/run_build.log
+    if ! { cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+           cmake --build "$BUILD" -j"$(nproc)" --target "$target"; } > "$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        fail "the build failed; all of its output is in $log"
+    fi
 fi
+command -v qemu-system-i386 > /dev/null || fail "qemu-system-i386 is missing: tools/install_deps.sh run"
+[ -f "$IMAGE" ] || fail "$IMAGE is missing: build it (cmake --build $BUILD)"
+[ "$media" = disk ] || [ -f "$ISO" ] || fail "$ISO is missing: build it (cmake --build $BUILD --target demo_iso)"
+
+# Whether KVM can run this guest: some hosts have a /dev/kvm that stops a
+# 32-bit bare-metal guest at its first x87 instruction. The probe boots the
+# image for a few seconds; its answer holds until QEMU or the kernel changes.
+kvm_verdict() {
+    local file=$BUILD/kvm_verdict key access=no
+    [ -r /dev/kvm ] && [ -w /dev/kvm ] && access=yes
+    key="$(command -v qemu-system-i386) $(qemu-system-i386 --version | head -n 1); $(uname -srv); /dev/kvm usable: $access"
+    if [ "$recheck" -eq 0 ] && [ -f "$file" ] && [ "$(sed -n 1p "$file")" = "$key" ]; then
+        verdict=$(sed -n 2p "$file")
+        reason=$(sed -n 3p "$file")
+        kept="; found on an earlier start (--recheck-kvm checks again)"
+        return
+    fi
+    echo "Checking whether KVM can run this guest (a few seconds, once) ..."
+    kept=
+    if reason=$(python3 "$ROOT/tools/probe_kvm.py" "$IMAGE" 2>&1); then
+        verdict=kvm
+    else
+        verdict=tcg
+    fi
+    reason=${reason//$'\n'/; }
+    printf '%s\n%s\n%s\n' "$key" "$verdict" "$reason" > "$file"
+}
+
+if [ -z "$accel" ]; then
+    kvm_verdict
+    if [ "$verdict" = kvm ]; then
+        accel=kvm
+        echo "KVM runs this guest: using it$kept."
+    else
+        accel=tcg
+        echo "KVM cannot run this guest here: $reason$kept."
+        echo "Using pure emulation (TCG): frames come slower than on a real PC."
+    fi
+fi
+
+machine=(-accel "$accel" -m 32 -no-reboot)
+if [ "$media" = cdrom ]; then
+    machine+=(-cdrom "$ISO" -boot d)
+else
+    machine+=(-drive "format=raw,file=$IMAGE,if=ide")
+fi
+
+# A display option of the caller's own replaces ours.
+own_display=0
+for option in "${qemu_options[@]}"; do
+    case "$option" in -display|-vnc|-nographic|-curses|-sdl) own_display=1 ;; esac
+done
 
 display=()
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  display=(-display none -vnc 127.0.0.1:0)
-  echo "No display here: connect a VNC viewer to 127.0.0.1:5900 (e.g. vncviewer 127.0.0.1:0)."
-  echo "Stop it with Ctrl-C."
+if [ "$mode" = headless ]; then
+    display=(-display none -monitor stdio)
+    echo "No window; the QEMU monitor is on this terminal (screendump FILE.ppm, quit)."
+elif [ "$own_display" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    # The first free port from 5900, or the one asked for if it is free.
+    vnc_port=$(python3 - "${vnc_port:-5900}" "$([ -n "$vnc_port" ] && echo exact || echo first)" <<'EOF'
+import socket
+import sys
+start, rule = int(sys.argv[1]), sys.argv[2]
+for port in [start] if rule == "exact" else range(start, 6000):
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            continue
+        print(port)
+        break
+EOF
+)
+    [ -n "$vnc_port" ] || fail "no free VNC port (the one asked for is taken, or all of 5900-5999 are)"
+    display=(-display none -vnc "127.0.0.1:$((vnc_port - 5900))")
+    echo "No display here: a VNC server on 127.0.0.1 port $vnc_port (e.g. vncviewer 127.0.0.1::$vnc_port)."
 fi
-exec qemu-system-i386 -accel "$accel" -m 32 -no-reboot \
-  -drive format=raw,file=build/demo.img,if=ide "${display[@]}" "$@"
+if [ "$mode" = debug ]; then
+    machine+=(-s -S)
+    echo "Stopped at reset. Attach with: gdb $ELF -ex 'target remote :1234'"
+fi
+[ "$mode" = headless ] || echo "Stop it with Ctrl-C."
+exec qemu-system-i386 "${machine[@]}" "${display[@]}" "${qemu_options[@]}"

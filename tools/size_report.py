@@ -3,7 +3,10 @@
 that the RAM the boot loader asks for covers it.
 
     size_report.py --elf x87=build/demo_x87.elf --elf sse2=build/demo_sse2.elf \
-                   --image build/demo.img --loader boot/loader.asm
+                   --image build/demo.img --loader boot/loader.asm [--remember build/size_report.txt]
+
+With --remember the figures are printed only when they differ from the
+ones kept in that file (and then kept); failed checks are printed always.
 
 Figures, from the ELF's loadable segments and the linker script's symbols
 (__image_start, __load_end, __bss_start, __bss_end, boot/demo.ld):
@@ -138,12 +141,22 @@ def report(name, elf, parameters, loader_source, largest=8):
     return lines, ["%s program: %s" % (name, failure) for failure in failures]
 
 
+def same_text(path, text):
+    try:
+        with open(path) as f:
+            return f.read() == text
+    except FileNotFoundError:
+        return False
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--elf", required=True, action="append", metavar="PROGRAM=ELF",
                         help="each program's ELF, named as in the loader (%s)" % ", ".join(mkimage.PROGRAMS))
     parser.add_argument("--image", required=True)
     parser.add_argument("--loader", required=True, help="boot/loader.asm, for PROGRAM_BASE and STACK_TOP")
+    parser.add_argument("--remember", metavar="FILE",
+                        help="print the figures only when they differ from those kept in FILE")
     arguments = parser.parse_args()
     elfs = dict(argument.split("=", 1) for argument in arguments.elf)
     if sorted(elfs) != sorted(mkimage.PROGRAMS):
@@ -160,7 +173,12 @@ def main():
             failures += more_failures
     except ReportError as error:
         sys.exit("size_report: %s" % error)
-    print("\n".join(lines))
+    text = "\n".join(lines) + "\n"
+    if arguments.remember is None or not same_text(arguments.remember, text):
+        sys.stdout.write(text)
+    if arguments.remember is not None:
+        with open(arguments.remember, "w") as kept:
+            kept.write(text)
     for failure in failures:
         print("size_report: FAILED: %s" % failure, file=sys.stderr)
     sys.exit(1 if failures else 0)

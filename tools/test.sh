@@ -1,14 +1,40 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: unit and programme tests
-# in both host builds, then the end-to-end tests of the image in QEMU.
-#   tools/test.sh           everything
-#   tools/test.sh --quick   skip the end-to-end tests (label e2e)
+# Installs what the tests need, builds everything into build/ and runs the
+# whole test suite with ctest: unit and programme tests in both host builds,
+# the player, the scripts, then the end-to-end tests of the image in QEMU
+# and Bochs.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-tools/install_deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+
+usage() {
+    cat <<'EOF'
+usage: tools/test.sh [--quick]
+  (nothing)  everything (CI runs this): about 10 minutes on 15 cores, 15 on 6,
+             40 on 2
+  --quick    without the end-to-end tests in QEMU and Bochs (label e2e):
+             about 3 1/2 minutes on 6 cores, 11 on 2
+  -h, --help this text
+Any ctest selection goes straight to ctest instead, e.g.
+  ctest --test-dir build -L player --output-on-failure
+EOF
+}
+
 filter=()
-[ "${1:-}" = "--quick" ] && filter=(-LE e2e)
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --quick) filter=(-LE e2e); shift ;;
+        -h|--help) usage; exit 0 ;;
+        *) echo "test.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
+    esac
+done
+
+cd "$(dirname "$0")/.."
+start=$SECONDS
+tools/install_deps.sh test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build -j"$(nproc)"
 # The end-to-end tests each boot their own emulated PC; give them the cores.
-ctest --test-dir build --output-on-failure -j"$(nproc)" "${filter[@]}"
+status=0
+ctest --test-dir build --output-on-failure -j"$(nproc)" "${filter[@]}" || status=$?
+elapsed=$((SECONDS - start))
+echo "test.sh: $((elapsed / 60)) min $((elapsed % 60)) s on $(nproc) cores"
+exit "$status"

@@ -123,7 +123,7 @@ void show(Player* p) {
     std::vector<uint8_t> rgb = sim::screen_rgb();
     show_picture(&p->window, rgb.data());
     char title[96];
-    snprintf(title, sizeof title, "demo player - t %.3f s - scene %d%s", double(p->shown_time),
+    snprintf(title, sizeof title, "demo player - frame time %.3f s - scene %d%s", double(p->shown_time),
              int(scene_index), p->paused ? " - paused" : "");
     set_window_title(&p->window, title);
     p->redraw = false;

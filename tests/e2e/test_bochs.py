@@ -3,7 +3,9 @@
 models than QEMU, and reads its log: the loader must reach the program, the
 program must set up the interrupt controllers and the timer as intended and
 keep taking timer interrupts, and no device may complain about how it was
-programmed. Bochs runs headless (the VNC display with no client) under its
+programmed. Bochs runs headless (the VNC display with no client, no sound
+devices: on a machine without a sound card Bochs's sound driver aborts the
+emulator) under its
 debugger, which is fed every command at once: run a fixed number of
 instructions (well past the start-up tables), break at the next call of
 draw_frame, quit. That needs no signals and no clock, so the run is the same
@@ -17,6 +19,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -36,9 +39,10 @@ RUN_INSTRUCTIONS = 600_000_000
 BREAK_SYMBOL = "_Z10draw_framev"    # draw_frame(), called from the frame loop
 TIMEOUT_SECONDS = 600               # a run that never reaches the breakpoint
 LOG_TAIL_LINES = 60
+CONSOLE_TAIL_LINES = 30
 BIOS = "/usr/share/bochs/BIOS-bochs-latest"
 VGA_BIOS = "/usr/share/bochs/VGABIOS-lgpl-latest"
-PACKAGES = "bochs bochsbios"
+PACKAGES = "bochs bochsbios vgabios"
 
 # A log line: tick count, level letter (d/i/e/p), [device] text.
 LOG_LINE = re.compile(r"^(\d+)([diep])\[(\w*)\s*\] (.*)$")
@@ -86,6 +90,11 @@ def bochsrc(image, log):
     if size % cylinder_bytes:
         raise ValueError("image size %d is not a whole number of cylinders" % size)
     return "\n".join([
+        # No sound: the program makes none, and on a host without a sound
+        # card Bochs 2.7's sound devices and mixer thread abort it ("buffer
+        # overflow detected") before the BIOS runs.
+        "plugin_ctrl: speaker=0, sb16=0, es1370=0",
+        "sound: driver=dummy",
         "megs: %d" % MEMORY_MIB,
         "romimage: file=%s" % BIOS,
         "vgaromimage: file=%s" % VGA_BIOS,
@@ -94,9 +103,6 @@ def bochsrc(image, log):
         % (image, size // cylinder_bytes, HEADS, SECTORS_PER_TRACK),
         "boot: disk",
         'display_library: rfb, options="timeout=0"',
-        # No sound: with ALSA installed but no sound card, Bochs 2.7's mixer
-        # thread aborts ("buffer overflow detected") before the BIOS runs.
-        "sound: driver=dummy",
         "log: %s" % log,
         "panic: action=fatal",
         "error: action=report",
@@ -108,22 +114,33 @@ def bochsrc(image, log):
 
 
 def run_bochs(work, image, break_address):
-    """Bochs's log lines, and a failure text if it did not finish in time."""
+    """Bochs's log lines, its console output and a failure text if it did
+    not finish in time or ended abnormally."""
     log = os.path.join(work, "bochs.log")
     config = os.path.join(work, "bochsrc")
     with open(config, "w") as f:
         f.write(bochsrc(image, log))
     commands = "s %d\nlb 0x%x\nc\nq\n" % (RUN_INSTRUCTIONS, break_address)
     problem = None
-    with open(os.path.join(work, "console.txt"), "w") as console:
+    console_path = os.path.join(work, "console.txt")
+    with open(console_path, "w") as console:
         try:
-            subprocess.run(["bochs", "-q", "-f", config], cwd=work, input=commands, text=True,
-                           stdout=console, stderr=subprocess.STDOUT, timeout=TIMEOUT_SECONDS)
+            result = subprocess.run(["bochs", "-q", "-f", config], cwd=work, input=commands, text=True,
+                                    stdout=console, stderr=subprocess.STDOUT, timeout=TIMEOUT_SECONDS)
+            if result.returncode < 0:
+                problem = "Bochs was killed by %s" % signal.Signals(-result.returncode).name
+            elif result.returncode != 0:
+                problem = "Bochs ended with status %d" % result.returncode
         except subprocess.TimeoutExpired:
             problem = ("Bochs did not reach draw_frame after %d instructions and quit within %d s"
                        % (RUN_INSTRUCTIONS, TIMEOUT_SECONDS))
-    with open(log, errors="replace") as f:
-        return f.read().splitlines(), problem
+    with open(console_path, errors="replace") as f:
+        console_lines = f.read().splitlines()
+    lines = []
+    if os.path.exists(log):
+        with open(log, errors="replace") as f:
+            lines = f.read().splitlines()
+    return lines, console_lines, problem
 
 
 def check(lines, program_ranges, break_address):
@@ -182,8 +199,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build-dir", required=True)
     args = parser.parse_args()
-    if shutil.which("bochs") is None or not os.path.exists(BIOS) or not os.path.exists(VGA_BIOS):
-        print("FAIL: Bochs is not installed (Debian packages: %s)" % PACKAGES)
+    missing = [path for path in (BIOS, VGA_BIOS) if not os.path.exists(path)]
+    if shutil.which("bochs") is None or missing:
+        print("FAIL: Bochs is not installed%s (Debian packages: %s)"
+              % ("" if shutil.which("bochs") is None else ": no " + ", ".join(missing), PACKAGES))
         return 1
     image = os.path.join(args.build_dir, "demo.img")
     # Bochs's default processor has SSE2: the loader takes the SSE2 program.
@@ -193,7 +212,7 @@ def main():
         # Bochs locks the image with a file beside it: run on a private copy.
         copy = os.path.join(work, "demo.img")
         shutil.copyfile(image, copy)
-        lines, problem = run_bochs(work, copy, break_address)
+        lines, console_lines, problem = run_bochs(work, copy, break_address)
         failures = ([problem] if problem else []) + check(lines, loaded_ranges(elf), break_address)
     for failure in failures:
         print("FAIL:", failure)
@@ -202,6 +221,9 @@ def main():
                  if (m := LOG_LINE.match(line)) and m.group(2) in "iep" and m.group(3) != "PLUGIN"]
         print("The last %d lines of Bochs's log:" % LOG_TAIL_LINES)
         for line in shown[-LOG_TAIL_LINES:]:
+            print(line)
+        print("The last %d lines Bochs wrote to its console:" % CONSOLE_TAIL_LINES)
+        for line in console_lines[-CONSOLE_TAIL_LINES:]:
             print(line)
     print("%d passed, %d failed" % (0 if failures else 1, len(failures)))
     return 1 if failures else 0

@@ -9,6 +9,13 @@ frame-shot tool's frames with the same key held over the same frames, and
 differ from the frames without it. The frame times come from the window
 title, which the player keeps up to date.
 
+The X server runs with -noreset (see XVFB). Before its window opens the
+player runs the programme to --start, some seven thousand frames: that
+wait is as long as the machine is busy, so it lasts while the player runs
+(ctest's timeout bounds it). A wait for the answer to a key is a frame or
+two of work and has a deadline. On a failure the player's and Xvfb's
+output follow.
+
     python3 tests/player/test_player.py --build-dir build
 """
 
@@ -20,6 +27,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import checks  # noqa: E402
+from checks import check  # noqa: E402
+
 START = 120.5   # scene 5: the Mandelbrot explorer, Up zooms in
 DATE = "2026-12-20T12:34:56"
 SCALE = 3
@@ -27,27 +38,24 @@ HELD_STEPS = 4  # frames run with Up held
 # The title shows times to the millisecond; frames are 1/60 s apart, so a
 # time this far after a shown frame's falls before the next frame's.
 AFTER = 0.005
-WAIT = 180.0    # seconds allowed for the player to reach a state
+WAIT = 180.0    # seconds allowed for the player to answer a key
+# X repeats a held key after this long; a key sender slowed down by a busy
+# machine must not get a step repeated.
+AUTOREPEAT_DELAY_MS = 60000
+# An X server resets when its last client leaves, and refuses connections
+# while it does: the test's own xdotool calls, each a client of its own,
+# looking for the window just as the player connects, could leave the
+# player without a display (about one start in a hundred with six at once).
+# -noreset keeps the server as it is.
+XVFB = ["Xvfb", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        "-ardelay", str(AUTOREPEAT_DELAY_MS)]
 
-passed = 0
-failed = 0
-
-
-def check(name, ok, detail=""):
-    global passed, failed
-    if ok:
-        passed += 1
-        print(f"ok   {name}")
-    else:
-        failed += 1
-        print(f"FAIL {name} {detail}")
-
-
-def start_xvfb():
+def start_xvfb(log):
+    """The server and its display name; Xvfb writes the number to the pipe
+    once it accepts clients."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = subprocess.Popen(XVFB + ["-displayfd", str(write_end)], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=log)
     os.close(write_end)
     number = b""
     with os.fdopen(read_end, "rb") as pipe:
@@ -63,22 +71,26 @@ def x(env, *args):
     return subprocess.run(list(args), env=env, capture_output=True, text=True)
 
 
-def wait_for(what, condition):
-    deadline = time.monotonic() + WAIT
-    while time.monotonic() < deadline:
+def wait_for(what, condition, player, seconds=WAIT):
+    """condition's first true value; seconds None: for as long as the player runs."""
+    deadline = None if seconds is None else time.monotonic() + seconds
+    while deadline is None or time.monotonic() < deadline:
         value = condition()
         if value:
             return value
+        if player.poll() is not None:
+            raise RuntimeError(f"the player ended with exit code {player.returncode} "
+                               f"while the test waited for {what}")
         time.sleep(0.05)
-    raise RuntimeError(f"gave up waiting for {what}")
+    raise RuntimeError(f"gave up waiting {seconds:.0f} s for {what}")
 
 
-def find_window(env):
+def find_window(env, player):
     def found():
-        result = x(env, "xdotool", "search", "--name", r"^demo player - t [0-9]")
+        result = x(env, "xdotool", "search", "--name", r"^demo player - frame time [0-9]")
         ids = result.stdout.split()
         return ids[0] if ids else None
-    return wait_for("the player's window", found)
+    return wait_for("the player's window", found, player, seconds=None)
 
 
 def title(env, window):
@@ -86,7 +98,7 @@ def title(env, window):
 
 
 def title_time(text):
-    match = re.search(r"t (\d+\.\d+) s", text)
+    match = re.search(r"frame time (\d+\.\d+) s", text)
     return float(match.group(1)) if match else None
 
 
@@ -117,7 +129,7 @@ def frames_of(process):
     return out.split()
 
 
-def step(env, window):
+def step(env, window, player):
     """Runs one frame of the paused player; returns the new title."""
     before = title(env, window)
     x(env, "xdotool", "key", "period")
@@ -125,7 +137,7 @@ def step(env, window):
     def changed():
         now = title(env, window)
         return now if now != before else None
-    return wait_for("the next frame", changed)
+    return wait_for("the next frame", changed, player)
 
 
 def check_without_display(build):
@@ -146,7 +158,8 @@ def check_help(build):
 
 
 def check_window(build, work):
-    server, display = start_xvfb()
+    xvfb_log = open(os.path.join(work, "xvfb.log"), "w")
+    server, display = start_xvfb(xvfb_log)
     env = dict(os.environ, DISPLAY=display)
     env.pop("WAYLAND_DISPLAY", None)
     log = open(os.path.join(work, "player.log"), "w")
@@ -154,7 +167,7 @@ def check_window(build, work):
                                str(SCALE), "--start", str(START), "--pause"],
                               env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
-        window = find_window(env)
+        window = find_window(env, player)
         x(env, "xdotool", "windowfocus", "--sync", window)
         first_title = title(env, window)
         t0 = title_time(first_title)
@@ -169,10 +182,10 @@ def check_window(build, work):
         # Up goes down before the first step and comes up after the
         # HELD_STEPS-th; one more step shows a frame without it.
         x(env, "xdotool", "keydown", "Up")
-        held_titles = [step(env, window) for _ in range(HELD_STEPS)]
+        held_titles = [step(env, window, player) for _ in range(HELD_STEPS)]
         held_picture = screenshot(env, window, os.path.join(work, "held.png"))
         x(env, "xdotool", "keyup", "Up")
-        released_title = step(env, window)
+        released_title = step(env, window, player)
         released_picture = screenshot(env, window, os.path.join(work, "released.png"))
 
         t_held = title_time(held_titles[-1])
@@ -199,7 +212,7 @@ def check_window(build, work):
         def clock_ran():
             t = title_time(title(env, window))
             return t if t is not None and t > t_released + 0.2 else None
-        check("P: the clock runs again", wait_for("the clock to run", clock_ran) > t_released)
+        check("P: the clock runs again", wait_for("the clock to run", clock_ran, player) > t_released)
         x(env, "xdotool", "key", "Escape")
         code = player.wait(timeout=WAIT)
         check("Escape: the player quits with exit code 0", code == 0, f"got {code}")
@@ -210,6 +223,7 @@ def check_window(build, work):
         server.terminate()
         server.wait()
         log.close()
+        xvfb_log.close()
 
 
 def main():
@@ -224,8 +238,13 @@ def main():
             check_window(build, work)
         except Exception as error:  # noqa: BLE001 - any fault fails the test, with its reason
             check("the window test ran to the end", False, repr(error))
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+        if checks.failed:
+            for name, what in (("player.log", "The player's output"), ("xvfb.log", "Xvfb's output")):
+                path = os.path.join(work, name)
+                if os.path.exists(path):
+                    with open(path, errors="replace") as log:
+                        print(f"{what}:\n{log.read()}")
+    return checks.summary()
 
 
 if __name__ == "__main__":

@@ -11,21 +11,14 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import checks  # noqa: E402
+from checks import check  # noqa: E402
+
 SCALE = 2
 FRAME_BYTES = 320 * SCALE * 200 * SCALE * 3
 VIDEO_TO = 0.5      # seconds: 30 frames, at ticks 0..29
 CHECKED = [0, 7, 29]  # frame numbers compared with --at frames
-
-passed = 0
-failed = 0
-
-
-def check(name, ok, detail=""):
-    global passed, failed
-    passed += ok
-    failed += not ok
-    print(f"{'ok  ' if ok else 'FAIL'} {name} {'' if ok else detail}")
-
 
 def main():
     parser = argparse.ArgumentParser()
@@ -55,8 +48,7 @@ def main():
     both = subprocess.run([frameshot, "--video-to", "1", "--at", "1", "--out-dir", "/tmp"],
                           capture_output=True)
     check("--video-to with --at: refused", both.returncode == 2 and both.stdout == b"")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return checks.summary()
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "render3d/shaders.h"
+#include "tests/unit/test_names.h"
 
 namespace {
 
@@ -105,13 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {2000 + 319, {5, 0, 0}},
                        {2000 + 320, {9, 0, 0}},
                        {2000 + 321, {1, 0, 0}}}}),
-    [](const ::testing::TestParamInfo<DiffusionCase>& info) {
-        std::string s = info.param.name;
-        for (char& ch : s) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return s;
-    });
+    [](const ::testing::TestParamInfo<DiffusionCase>& info) { return test_names::readable(info.param.name); });
 
 TEST(ErrorDiffusionPass, SaturatedCellQuantisesTo224AndPassesItsErrorOn) {
     std::memset(rgb_canvas, 0, sizeof rgb_canvas);
@@ -208,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlasmaCase{89.98334f, {5, 6, 7, 8, 9, 10, 11, 12}},
                       // red, then blue, at the foot of its sine: tints below 1
                       PlasmaCase{73.83f, {200, 150, 10, 190, 320, 20, 60, 380}},
-                      PlasmaCase{76.11f, {383, 383, 0, 0, 191, 99, 300, 1}}));
+                      PlasmaCase{76.11f, {383, 383, 0, 0, 191, 99, 300, 1}}),
+    [](const ::testing::TestParamInfo<PlasmaCase>& info) { return "t_" + test_names::seconds(info.param.t); });
 
 // The tube grid, before the object turn.
 constexpr double TOLERANCE = 0.006;  // table sines step by pi/1024
@@ -283,10 +279,16 @@ TEST_P(TubeShapes, RingsLieOnTheShape) {
     }
 }
 
+std::string tube_case_name(const ::testing::TestParamInfo<TubeCase>& info) {
+    const char* shapes[] = {"straight", "torus", "sphere"};
+    return std::string(shapes[int(info.param.shape)]) + "_at_" + test_names::seconds(info.param.t);
+}
+
 INSTANTIATE_TEST_SUITE_P(Times, TubeShapes,
                          ::testing::Values(TubeCase{75.0f, Shape::STRAIGHT}, TubeCase{80.0f, Shape::STRAIGHT},
                                            TubeCase{72.5f, Shape::TORUS}, TubeCase{82.5f, Shape::TORUS},
-                                           TubeCase{77.5f, Shape::SPHERE}, TubeCase{87.5f, Shape::SPHERE}));
+                                           TubeCase{77.5f, Shape::SPHERE}, TubeCase{87.5f, Shape::SPHERE}),
+                         tube_case_name);
 
 TEST(TubeList, OneFrameSubmitsThreeHundredLitTrianglesWithTheFramesTexture) {
     build_sin_table();

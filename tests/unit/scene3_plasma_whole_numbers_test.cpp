@@ -11,6 +11,7 @@
 #include "demo/scene3_plasma_tube.h"
 #include "math/scalar.h"
 #include "math/sine.h"
+#include "tests/unit/test_names.h"
 
 namespace {
 
@@ -91,13 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"cancelling to a small rest", {300, 1324, 301, 1}},
                       LevelCase{"near one", {511, 513, 510, 514}},
                       LevelCase{"near minus one", {1535, 1537, 1534, 1538}}),
-    [](const ::testing::TestParamInfo<LevelCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name) {
-            if (ch == ' ') ch = '_';
-        }
-        return name;
-    });
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return test_names::readable(info.param.name); });
 
 // Every pair of first two sines, with a few ends after them, and a long
 // run of pseudo-random sets of four: the rounding of every partial sum.

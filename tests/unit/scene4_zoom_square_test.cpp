@@ -10,6 +10,7 @@
 #include "gfx/back_buffer.h"
 #include "math/sine.h"
 #include "render3d/rasterizer.h"
+#include "tests/unit/test_names.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZoomCase{"fall-back at 524 288", 110.0f, 640000.0f, 330000.0f, 524288, 320.0f, 320.0f, 512},
         ZoomCase{"262 144 doubles to 524 288", 110.0f, 640000.0f, 330000.0f, 262144, -1.0f, -1.0f,
                  524288}),
-    [](const ::testing::TestParamInfo<ZoomCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<ZoomCase>& info) { return test_names::readable(info.param.name); });
 
 // Orientation of the point q against the edge a -> b.
 long long side(Vec2i a, Vec2i b, Vec2i q) {
@@ -104,6 +105,7 @@ TEST_P(ZoomSquareCover, SmallestSquareHoldsTheScreenAndEveryPixelIsDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(Angles, ZoomSquareCover,
                          ::testing::Values(90.0f, 90.4f, 90.785f, 91.6f, 92.36f, 93.93f, 95.5f, 97.1f, 100.0f,
-                                           103.3f, 106.0f, 110.0f, 113.9f, 117.3f, 119.99f));
+                                           103.3f, 106.0f, 110.0f, 113.9f, 117.3f, 119.99f),
+                         [](const ::testing::TestParamInfo<float>& info) { return "t_" + test_names::seconds(info.param); });
 
 }  // namespace
