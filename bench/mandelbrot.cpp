@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "boot/start_up.h"
 #include "demo/scene5_mandelbrot.h"
 #include "host/sim/harness.h"
 #include "math/sine.h"
+#include "tables/colour_ring.h"
 
 namespace {
 

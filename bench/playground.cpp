@@ -8,14 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "boot/start_up.h"
 #include "demo/scene8_playground.h"
 #include "demo/scenes.h"
 #include "hw/display.h"
 #include "hw/random.h"
-#include "math/ripple.h"
+#include "tables/ripple.h"
 #include "math/sine.h"
 #include "render3d/scene_pass.h"
+#include "tables/colour_ring.h"
 
 namespace {
 

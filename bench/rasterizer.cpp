@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "boot/start_up.h"
 #include "gfx/back_buffer.h"
 #include "hw/random.h"
-#include "math/ripple.h"
+#include "tables/ripple.h"
 #include "math/sine.h"
 #include "render3d/box.h"
 #include "render3d/rasterizer.h"
 #include "render3d/scene_pass.h"
 #include "render3d/shaders.h"
+#include "tables/colour_ring.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "boot/start_up.h"
 #include "demo/overlay.h"
 #include "host/sim/harness.h"
 #include "hw/display.h"
 #include "hw/interrupts.h"
 #include "hw/random.h"
-#include "math/ripple.h"
+#include "tables/ripple.h"
 #include "math/sine.h"
+#include "tables/colour_ring.h"
+#include "tables/random_points.h"
 
 namespace {
 

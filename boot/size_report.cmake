@@ -14,13 +14,9 @@ set(SIZE_REPORT_COMMAND
   --image ${CMAKE_BINARY_DIR}/demo.img
   --loader ${CMAKE_SOURCE_DIR}/boot/loader.asm)
 
-if(TARGET demo_image)
-  add_custom_command(TARGET demo_image POST_BUILD
-    COMMAND ${SIZE_REPORT_COMMAND} --remember ${CMAKE_BINARY_DIR}/size_report.txt
-    VERBATIM)
-  add_custom_target(size-report
-    COMMAND ${SIZE_REPORT_COMMAND}
-    DEPENDS demo_image VERBATIM)
-else()
-  message(WARNING "boot/image.cmake defines no demo_image target: no size report")
-endif()
+add_custom_command(TARGET demo_image POST_BUILD
+  COMMAND ${SIZE_REPORT_COMMAND} --remember ${CMAKE_BINARY_DIR}/size_report.txt
+  VERBATIM)
+add_custom_target(size-report
+  COMMAND ${SIZE_REPORT_COMMAND}
+  DEPENDS demo_image VERBATIM)

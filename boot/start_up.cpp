@@ -5,8 +5,10 @@
 #include "hw/interrupts.h"
 #include "hw/random.h"
 #include "hw/timer.h"
-#include "math/ripple.h"
 #include "math/sine.h"
+#include "tables/colour_ring.h"
+#include "tables/random_points.h"
+#include "tables/ripple.h"
 
 void start_up() {
     // Interrupts are still off: the slow tables are built before the clock

@@ -2,7 +2,6 @@
 // whole picture wobbled by rows and then by columns.
 #include "demo/scene2_wobble_cube.h"
 
-#include "boot/start_up.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
@@ -12,6 +11,7 @@
 #include "render3d/box.h"
 #include "render3d/scene_pass.h"
 #include "render3d/shaders.h"
+#include "tables/colour_ring.h"
 
 TriangleList box_list;
 Triangle box_list_items[BOX_LIST_CAPACITY];
@@ -19,7 +19,6 @@ int32_t wobble_x;
 int32_t wobble_y;
 
 namespace {
-constexpr int32_t RING_COLOURS = 48;
 constexpr double BAND_DRIFT = 200.0;  // band steps per second before the /5
 constexpr int32_t BAND_WIDTH = 5;
 constexpr int32_t HYPERBOLA_SCALE = 100;
@@ -36,10 +35,6 @@ constexpr double WOBBLE_WAVE = 0.1;  // radians per pixel and per second
 
 const PixelShader palette_cycle = {palette_cycle_shader};
 
-int32_t ring_index(int32_t n) {
-    int32_t i = n % RING_COLOURS;
-    return i < 0 ? i + RING_COLOURS : i;
-}
 }  // namespace
 
 void scene2_bands(float t) {
@@ -53,7 +48,7 @@ void scene2_bands(float t) {
             int32_t k = ((x - SCREEN_WIDTH / 2) * (y - SCREEN_HEIGHT / 2)) / HYPERBOLA_SCALE;
             int32_t n = (k + row_offset) / BAND_WIDTH;
             // r is never negative (31 bits): the unsigned remainder is r % 4.
-            const uint8_t colour = colour_ring[ring_index(n + int32_t(uint32_t(r) % DITHER_STEPS))];
+            const uint8_t colour = ring_colour(n + int32_t(uint32_t(r) % DITHER_STEPS));
             if (blended) {
                 put_pixel(x, y, colour);
             } else {

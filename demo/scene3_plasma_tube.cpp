@@ -4,7 +4,6 @@
 
 #include <float.h>
 
-#include "boot/start_up.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
@@ -14,6 +13,7 @@
 #include "math/vec.h"
 #include "render3d/scene_pass.h"
 #include "render3d/shaders.h"
+#include "tables/random_points.h"
 
 RgbCell rgb_canvas[SCREEN_PIXELS];
 Triangle tube_list_items[TUBE_LIST_CAPACITY];
@@ -26,8 +26,6 @@ constexpr int32_t WAVES = 4;
 constexpr double WAVE_NUMBER = 0.05;  // radians per pixel of distance
 constexpr double PHASE_RATE = 5.0;    // radians per second: rings move 100 px/s
 constexpr double CHANNEL_MAX = 255.0;
-constexpr int32_t INV_SQRT_MAGIC = 0x5F3759DF;
-constexpr double STEPS_PER_RADIAN = 325.94932345220167;  // 1024 / pi
 
 // Quantisation to RGB332: the top 3, 3 and 2 bits of each channel.
 constexpr int32_t RED_KEEP = 0xE0;
@@ -68,10 +66,6 @@ const PixelShader lighting = {lighting_shader};
 // the range because no exact product there lies that close below a whole
 // step (checked float by float by the tests). Other arguments take
 // fast_sin's own path.
-constexpr uint32_t FLOAT_MANTISSA = 0x7FFFFF;
-constexpr uint32_t FLOAT_HIDDEN_BIT = 0x800000;
-constexpr uint32_t FLOAT_SIGN_BIT = 0x80000000;
-constexpr int32_t FLOAT_MANTISSA_BITS = 23;
 constexpr uint32_t EXPONENT_256 = 135;   // biased exponent of [256, 512)
 constexpr uint32_t EXPONENT_1024 = 137;  // first exponent past the range
 constexpr int32_t STEP_SCALE_BITS = 44;  // the step constant is K / 2^44
@@ -79,7 +73,7 @@ constexpr uint64_t STEP_CONSTANT = uint64_t(STEPS_PER_RADIAN * 17592186044416.0)
 static_assert(double(STEP_CONSTANT) == STEPS_PER_RADIAN * 17592186044416.0, "K is a whole number");
 constexpr uint32_t STEP_CONSTANT_HIGH = uint32_t(STEP_CONSTANT >> 32);
 constexpr uint32_t STEP_CONSTANT_LOW = uint32_t(STEP_CONSTANT);
-constexpr int32_t FLOAT_BIAS_AND_SCALE = 127 + FLOAT_MANTISSA_BITS + STEP_SCALE_BITS;  // 194
+constexpr int32_t FLOAT_BIAS_AND_SCALE = 127 + FLOAT_FRACTION_BITS + STEP_SCALE_BITS;  // 194
 
 // fast_sin's step number for the float with these bits. Where arithmetic
 // is evaluated in each operation's own type (FLT_EVAL_METHOD 0: SSE2,
@@ -87,9 +81,9 @@ constexpr int32_t FLOAT_BIAS_AND_SCALE = 127 + FLOAT_MANTISSA_BITS + STEP_SCALE_
 // instructions, and that is the step.
 inline __attribute__((always_inline)) uint32_t plasma_step(uint32_t bits) {
     if constexpr (FLT_EVAL_METHOD == 0) return uint32_t(int32_t(double(float_from_bits(bits)) * STEPS_PER_RADIAN));
-    uint32_t exponent = bits >> FLOAT_MANTISSA_BITS;  // a set sign bit fails the range test
+    uint32_t exponent = bits >> FLOAT_FRACTION_BITS;  // a set sign bit fails the range test
     if (exponent - EXPONENT_256 < EXPONENT_1024 - EXPONENT_256) {
-        uint32_t a = (bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT;
+        uint32_t a = (bits & FLOAT_FRACTION_MASK) | FLOAT_HIDDEN_BIT;
         uint64_t high = uint64_t(a) * STEP_CONSTANT_HIGH + ((uint64_t(a) * STEP_CONSTANT_LOW) >> 32);
         return uint32_t(high >> (FLOAT_BIAS_AND_SCALE - 32 - int32_t(exponent)));
     }
@@ -105,7 +99,7 @@ inline __attribute__((always_inline)) uint32_t plasma_step(uint32_t bits) {
 // even, is that rounding. The same holds for (s + 1) * 0.5, whose whole
 // number in units of 2^-35 is that of s + 1 in units of 2^-34.
 constexpr int32_t STEP_COUNT = 2 * SIN_TABLE_SIZE;  // steps per turn
-constexpr int32_t ENTRY_UNIT_EXPONENT = 127 + FLOAT_MANTISSA_BITS - 32;  // 118: an entry of 2^-9 has shift 0
+constexpr int32_t ENTRY_UNIT_EXPONENT = 127 + FLOAT_FRACTION_BITS - 32;  // 118: an entry of 2^-9 has shift 0
 constexpr uint32_t SUM_ONE_HIGH = 1u << (34 - 32);  // 1.0 in units of 2^-34: the high word
 constexpr uint32_t FLOAT_SIGNIFICANT_LIMIT = 1u << 24;
 constexpr int32_t LEVEL_UNIT_BITS = 35;
@@ -119,9 +113,9 @@ struct Sum {
 // units of 2^-34 (0, or a magnitude of at least 2^-9).
 Sum quarter_of(float entry) {
     uint32_t bits = float_bits(entry);
-    uint32_t exponent = (bits & ~FLOAT_SIGN_BIT) >> FLOAT_MANTISSA_BITS;
+    uint32_t exponent = (bits & ~FLOAT_SIGN_BIT) >> FLOAT_FRACTION_BITS;
     if (exponent == 0) return {0, 0};
-    uint64_t units = uint64_t((bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT) << (exponent - ENTRY_UNIT_EXPONENT);
+    uint64_t units = uint64_t((bits & FLOAT_FRACTION_MASK) | FLOAT_HIDDEN_BIT) << (exponent - ENTRY_UNIT_EXPONENT);
     if ((bits & FLOAT_SIGN_BIT) != 0) units = 0 - units;
     return {uint32_t(units), uint32_t(units >> 32)};
 }
@@ -196,13 +190,13 @@ struct Tint {
 };
 
 constexpr int32_t FLOAT_ONE_EXPONENT = 127;
-constexpr int32_t TINT_SHIFT_BASE = 127 + FLOAT_MANTISSA_BITS + LEVEL_UNIT_BITS;  // 185
+constexpr int32_t TINT_SHIFT_BASE = 127 + FLOAT_FRACTION_BITS + LEVEL_UNIT_BITS;  // 185
 
 Tint tint_of(float x) {
     uint32_t bits = float_bits(x);
-    int32_t exponent = int32_t(bits >> FLOAT_MANTISSA_BITS);
+    int32_t exponent = int32_t(bits >> FLOAT_FRACTION_BITS);
     if (exponent < FLOAT_ONE_EXPONENT) return {0, TINT_SHIFT_BASE - FLOAT_ONE_EXPONENT};
-    return {(bits & FLOAT_MANTISSA) | FLOAT_HIDDEN_BIT, TINT_SHIFT_BASE - exponent};
+    return {(bits & FLOAT_FRACTION_MASK) | FLOAT_HIDDEN_BIT, TINT_SHIFT_BASE - exponent};
 }
 
 // A tint of at most 255 has shift 51 or more and a level drops at most 12
@@ -221,12 +215,12 @@ using Evaluated = long double;
 using Evaluated = double;
 #endif
 
-constexpr uint32_t FLOAT_EXPONENT_ONE = 1u << FLOAT_MANTISSA_BITS;
+constexpr uint32_t FLOAT_EXPONENT_ONE = 1u << FLOAT_FRACTION_BITS;
 
 // x * 0.5 from the bits of x, which is 0 or a normal float: exact, one
 // multiplication fewer.
 inline __attribute__((always_inline)) float half_of(uint32_t x_bits) {
-    if ((x_bits >> FLOAT_MANTISSA_BITS) > 1) return float_from_bits(x_bits - FLOAT_EXPONENT_ONE);
+    if ((x_bits >> FLOAT_FRACTION_BITS) > 1) return float_from_bits(x_bits - FLOAT_EXPONENT_ONE);
     return float(double(float_from_bits(x_bits)) * 0.5);
 }
 
@@ -382,7 +376,7 @@ float scene3_plasma_level(const float sines[4]) {
         int32_t exponent = 127 + v.dropped - LEVEL_UNIT_BITS + 31 - __builtin_clz(m);
         int32_t length = 32 - __builtin_clz(m);
         m = length > 24 ? m >> (length - 24) : m << (24 - length);
-        bits = uint32_t(exponent) << FLOAT_MANTISSA_BITS | (m & FLOAT_MANTISSA);
+        bits = uint32_t(exponent) << FLOAT_FRACTION_BITS | (m & FLOAT_FRACTION_MASK);
     }
     return float_from_bits(bits);
 }

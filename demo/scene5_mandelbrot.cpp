@@ -2,7 +2,6 @@
 
 #include <float.h>
 
-#include "boot/start_up.h"
 #include "demo/overlay.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
@@ -12,6 +11,7 @@
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "math/vec.h"
+#include "tables/colour_ring.h"
 
 MandelbrotView mandelbrot_view = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
 
@@ -39,7 +39,6 @@ constexpr wide_real BULB_CENTRE = -1.0L;
 constexpr wide_real BULB_RADIUS_SQUARED = 0.0625L;
 constexpr wide_real SHAPE_MARGIN = 1e-12L;
 constexpr int32_t COLOUR_STEPS_PER_SECOND = 10;
-constexpr int32_t COLOUR_RING_SIZE = 48;
 
 // Three lines; the count takes in the terminating zero, whose glyph is blank.
 const uint8_t HELP_TEXT[] = "WASD - move\r\nup and down - zoom in/out\r\nleft and right - rotate left/right";
@@ -237,13 +236,6 @@ EXACT_IN_REGISTERS bool in_main_cardioid_or_bulb(wide_real cr, wide_real ci) {
 }
 
 namespace {
-int32_t colour_of(int32_t n, int32_t k0) {
-    int32_t k = (n + k0) % COLOUR_RING_SIZE;
-    return colour_ring[k < 0 ? k + COLOUR_RING_SIZE : k];
-}
-}  // namespace
-
-namespace {
 // One orbit in flight in a lane of mandelbrot_iterations_of.
 struct Orbit {
     wide_real zr, zi;          // z after n iterations, while out of the registers
@@ -435,7 +427,7 @@ EXACT_IN_REGISTERS void draw_mandelbrot(const MandelbrotView& view, float t) {
         // and spares two calls per sample.
         uint8_t* row = back_buffer + y * SCREEN_WIDTH;
         for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
-            int32_t colour = colour_of(counts[i], k0);
+            int32_t colour = ring_colour(counts[i] + k0);
             if (direct) {
                 row[i * 2] = uint8_t(colour);
                 row[i * 2 + 1] = uint8_t(colour);

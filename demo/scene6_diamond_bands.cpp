@@ -1,13 +1,14 @@
 // Scene 6: colour bands shaped like spinning rhombi, from a weighted sum of
 // absolute-value distances to three rotating points, coloured from the
 // colour ring; dense at the top, widening as the scene goes on.
-#include "boot/start_up.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "math/scalar.h"
 #include "math/rounding.h"
 #include "math/sine.h"
+#include "math/truncation.h"
+#include "tables/colour_ring.h"
 
 namespace {
 constexpr double SCENE_START = 150.0;
@@ -21,7 +22,6 @@ constexpr double ROW_BIAS_RATE = 30.0;
 constexpr double COLOUR_SHIFT_RATE = 20.0;
 constexpr float ROW_SCALE = 833.3334f;
 constexpr int32_t FRAMES_PER_FLASH = 10;
-constexpr int32_t RING_COLOURS = 48;
 
 // One offset point turned about the origin exactly as rotate2f turns it,
 // with its four products taken apart: each product of two floats is exact
@@ -78,9 +78,7 @@ __attribute__((optimize("no-float-store"))) void diamond_row(const RowTerms& r, 
         int32_t v = truncate_to_int(round_to_double(w * r.s) + r.sh);
         // v is never negative from 150 s on; a frame drawn earlier must
         // still pick a colour of the ring.
-        int32_t index = v % RING_COLOURS;
-        if (index < 0) index += RING_COLOURS;
-        uint8_t colour = uint8_t(r.flash ^ colour_ring[index]);
+        uint8_t colour = uint8_t(r.flash ^ ring_colour(v));
         if (direct) {
             row[x] = colour;
         } else {

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "boot/start_up.h"
 #include "host/png_file.h"
 #include "host/sim/harness.h"
 #include "host/sim/key_script.h"
@@ -23,6 +22,8 @@
 #include "hw/random.h"
 #include "hw/timer.h"
 #include "math/sine.h"
+#include "tables/colour_ring.h"
+#include "tables/random_points.h"
 
 namespace {
 

@@ -1,55 +1,53 @@
-// Rounding and truncation done by hand, for loops built without
-// -ffloat-store. The x87 keeps 80 bits in its registers; storing a value
-// to memory rounds it to the stored type, so these give the same bits as
-// the plain build, which stores every double and float it makes.
+// Where a real is rounded to its type: the rule of every file, and the
+// helpers of the few files that round by hand.
 //
-// SSE2 arithmetic (and x86-64's) is evaluated in each operation's own type,
-// FLT_EVAL_METHOD 0: every double result is a double already and a float
-// conversion rounds once, so there the stores are left out. Under the
-// SSE2 program they cost the ripple build three times its time.
+// The system's rule (docs/ARCHITECTURE.md): reals are stored as floats,
+// formed in at least double precision, and rounded where they are stored.
+//
+// SSE2 and x86-64 evaluate every operation in its own type
+// (FLT_EVAL_METHOD 0): each double result is a double already, and a float
+// conversion rounds once. The x87 keeps 80 bits in its registers and rounds
+// only where a value goes to memory, so the x87 program and the i386 host
+// build are compiled with -ffloat-store:
+//   - in a plain file, every named float or double variable is stored where
+//     it is assigned, and so rounded to its type: a named variable is a
+//     rounding point and needs no helper. A value inside an expression is
+//     not rounded (80 bits on the x87) until it is stored.
+//   - a hand-rounded file is compiled without -ffloat-store, where sending
+//     every value through memory costs more than the work itself. The build
+//     lists these files, and only these, in HAND_ROUNDED_SOURCES
+//     (CMakeLists.txt); nothing else marks them. There variables stay in
+//     the x87's registers, unrounded, and the file rounds explicitly, with
+//     the helpers below, exactly where a plain file would round. An 80-bit
+//     value (wide_real) is the same in a register as in memory, so a file
+//     whose reals are all 80-bit needs no helper at all.
+// The helpers round by a store to a volatile variable, which the compiler
+// may not leave out; where FLT_EVAL_METHOD is 0 they are no stores at all.
 #pragma once
 #include <float.h>
 #include <stdint.h>
 
 #include "math/float_bits.h"
 
-// x rounded to a double by a store.
-inline double round_to_double(double x) {
+// x rounded to a double.
+inline __attribute__((always_inline)) double round_to_double(double x) {
     if constexpr (FLT_EVAL_METHOD == 0) return x;
     volatile double stored = x;
     return stored;
 }
 
-// x rounded to a float by a store.
-inline float round_to_float(double x) {
+// x rounded to a float, in one rounding from the value as it stands.
+inline __attribute__((always_inline)) float round_to_float(double x) {
     if constexpr (FLT_EVAL_METHOD == 0) return float(x);
     volatile float stored = float(x);
     return stored;
 }
 
-// int32_t(round_to_double(x)), truncated toward zero on the bits of the
-// stored double: no x87 conversion, which would reload the control word
-// twice. Out of the int32 range it gives INT32_MIN, as the x87 conversion
-// does.
-inline int32_t truncate_to_int(double x) {
-    uint64_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);  // the store rounds x to a double
-    const int32_t EXPONENT_BIAS = 1023, FRACTION_BITS = 52, INT_BITS = 31;
-    const int32_t exponent = int32_t((bits >> FRACTION_BITS) & 0x7FF) - EXPONENT_BIAS;
-    if (exponent < 0) return 0;
-    if (exponent >= INT_BITS) return INT32_MIN;
-    const uint64_t significand = (bits & ((uint64_t(1) << FRACTION_BITS) - 1)) |
-                                 (uint64_t(1) << FRACTION_BITS);
-    const int32_t magnitude = int32_t(significand >> (FRACTION_BITS - exponent));
-    return bits >> 63 ? -magnitude : magnitude;
-}
-
-// fast_inv_sqrt(x) rounded to a double, as the plain build computes it:
+// fast_inv_sqrt(x) (math/scalar.h) rounded as a plain file computes it:
 // the guess from x's bits, then the Newton step with each inexact
 // operation rounded to a double (x * 0.5 and the square of the guess are
 // exact).
 inline __attribute__((always_inline)) double fast_inv_sqrt_rounded(float x) {
-    const int32_t INV_SQRT_MAGIC = 0x5F3759DF;
-    const double y = float_from_bits(uint32_t(INV_SQRT_MAGIC) - uint32_t(int32_t(float_bits(x)) >> 1));
+    const double y = inv_sqrt_guess(x);
     return round_to_double(y * round_to_double(1.5 - round_to_double(double(x) * 0.5 * (y * y))));
 }

@@ -8,8 +8,6 @@ float sin_table[SIN_TABLE_SIZE];
 
 namespace {
 constexpr wide_real STEP = 0.0030679615757712823L;  // pi / 1024
-constexpr double STEPS_PER_RADIAN = 325.94932345220167;  // 1024 / pi
-constexpr double QUARTER_TURN = 1.5707963267948966;
 constexpr wide_real LAST_TERM_LIMIT = 0.000001L;
 constexpr int LAST_DENOMINATOR_FACTOR = 200;
 }  // namespace
@@ -39,11 +37,8 @@ void build_sin_table() {
 }
 
 float fast_sin(float x) {
-    // Cut toward zero to a whole step; the low 11 bits of the two's
-    // complement step number pick the half turn and the entry.
-    uint32_t n = uint32_t(int32_t(double(x) * STEPS_PER_RADIAN));
-    float value = sin_table[n & 1023];
-    return (n & 1024) != 0 ? -value : value;
+    // Cut toward zero to a whole step.
+    return sine_of_step(uint32_t(int32_t(double(x) * STEPS_PER_RADIAN)));
 }
 
 float fast_cos(float x) {

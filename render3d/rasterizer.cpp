@@ -1,7 +1,7 @@
 #include "render3d/rasterizer.h"
 
 #include "math/scalar.h"
-#include "render3d/texel_coord.h"
+#include "math/truncation.h"
 
 float depth_buffer[SCREEN_PIXELS];
 

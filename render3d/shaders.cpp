@@ -1,11 +1,11 @@
 #include "render3d/shaders.h"
 
-#include "boot/start_up.h"
 #include "demo/sequencer.h"
-#include "math/ripple.h"
+#include "tables/ripple.h"
 #include "math/rounding.h"
 #include "math/scalar.h"
-#include "render3d/texel_coord.h"
+#include "math/truncation.h"
+#include "tables/colour_ring.h"
 
 // RGB332: (1, 5, 2), (2, 6, 2), (4, 7, 3).
 const uint8_t floor_colours[3] = {54, 90, 159};
@@ -23,8 +23,6 @@ constexpr int32_t PATTERN_TILE = 64;
 constexpr int32_t PATTERN_TILE_CENTRE = 32;
 constexpr int32_t PATTERN_FRAME_OFFSET = 2000;
 constexpr int32_t PATTERN_FRAMES_PER_STEP = 50;  // the ring colours change every 50 frames
-
-constexpr int32_t COLOUR_RING_SIZE = 48;
 
 constexpr double LIGHT_FLOOR = 0.1;  // the least light a surface gets
 

@@ -2,12 +2,12 @@
 // through the keyboard port, left at 150 s with the view kept.
 #include <gtest/gtest.h>
 
-#include "boot/start_up.h"
 #include "demo/scene5_mandelbrot.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "host/sim/harness.h"
 #include "hw/timer.h"
+#include "tables/colour_ring.h"
 
 namespace {
 

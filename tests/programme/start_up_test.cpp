@@ -11,8 +11,10 @@
 #include "hw/display.h"
 #include "hw/random.h"
 #include "hw/timer.h"
-#include "math/ripple.h"
+#include "tables/ripple.h"
 #include "math/sine.h"
+#include "tables/colour_ring.h"
+#include "tables/random_points.h"
 
 namespace {
 

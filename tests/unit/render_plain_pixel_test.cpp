@@ -11,7 +11,7 @@
 #include "math/scalar.h"
 #include "math/vec.h"
 #include "render3d/shaders.h"
-#include "render3d/texel_coord.h"
+#include "math/truncation.h"
 #include "render_test_support.h"
 
 namespace {

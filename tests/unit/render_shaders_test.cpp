@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "boot/start_up.h"
 #include "demo/sequencer.h"
-#include "math/ripple.h"
+#include "tables/ripple.h"
 #include "math/sine.h"
 #include "render3d/shaders.h"
+#include "tables/colour_ring.h"
 
 namespace {
 

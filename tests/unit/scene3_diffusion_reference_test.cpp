@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "boot/start_up.h"
 #include "demo/scene3_plasma_tube.h"
 #include "gfx/back_buffer.h"
 #include "math/sine.h"
+#include "tables/random_points.h"
 
 namespace {
 

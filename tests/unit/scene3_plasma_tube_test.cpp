@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "boot/start_up.h"
 #include "demo/scene3_plasma_tube.h"
 #include "gfx/back_buffer.h"
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "render3d/shaders.h"
 #include "tests/unit/test_names.h"
+#include "tables/random_points.h"
 
 namespace {
 

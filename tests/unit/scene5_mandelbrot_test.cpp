@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "boot/start_up.h"
 #include "demo/scene5_mandelbrot.h"
 #include "gfx/back_buffer.h"
 #include "hw/keyboard.h"
 #include "math/sine.h"
 #include "tests/unit/held_keys.h"
 #include "tests/unit/exact_float.h"
+#include "tables/colour_ring.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "boot/start_up.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
@@ -16,6 +15,7 @@
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "math/vec.h"
+#include "tables/colour_ring.h"
 
 namespace {
 

@@ -1,11 +1,23 @@
-// Real-to-integer conversions for coordinates that may be far out of range.
+// Real-to-integer conversions, toward zero: each definition first, then
+// the same truncation done on the bits of the operands.
+//
 // A C++ conversion of a real outside the int32 range (or of a NaN) is
-// undefined; these give the nearest end of the range instead, and a NaN
-// gives INT32_MIN, the value the x86 conversion instructions produce.
+// undefined; the definitions here give the nearest end of the range
+// instead, and a NaN gives INT32_MIN, the value the x86 conversion
+// instructions produce.
+//
+// The bit forms do no x87 work: on the image's FPU every real-to-integer
+// conversion reloads the control word twice and every intermediate goes
+// through memory, and under emulation each of those steps is a helper
+// call. Each says which definition it equals and why that is exact; the
+// tests compare every pair (tests/unit/truncation_test.cpp). Part of the
+// exact-float toolkit with math/float_bits.h and math/rounding.h.
 #pragma once
 #include <stdint.h>
 
 #include "math/float_bits.h"
+
+// ---- the definitions ----
 
 inline int32_t truncate_saturated(double v) {
     if (v >= 2147483647.0) return INT32_MAX;
@@ -22,26 +34,37 @@ inline int32_t clamped_texel(double f, int32_t size) {
     return 0;
 }
 
-// The same truncations done on the bits of the operands, with no x87 work:
-// on the image's FPU every real-to-integer conversion reloads the control
-// word twice and every intermediate goes through memory, and under
-// emulation each of those steps is a helper call.
-//
-// The product of two floats has at most 48 significant bits, so a double
-// holds it exactly and truncate_saturated(double(a) * b) truncates the
-// exact product. Here that exact product is formed as a 64-bit integer
-// times a power of two, which gives the same integer.
+// ---- on the bits ----
+
+// int32_t(x) for the double x as stored: x must be rounded to a double
+// already (math/rounding.h). Out of the int32 range it gives INT32_MIN, as
+// the x87 conversion does.
+inline int32_t truncate_to_int(double x) {
+    uint64_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
+    const int32_t EXPONENT_BIAS = 1023, FRACTION_BITS = 52, INT_BITS = 31;
+    const int32_t exponent = int32_t((bits >> FRACTION_BITS) & 0x7FF) - EXPONENT_BIAS;
+    if (exponent < 0) return 0;
+    if (exponent >= INT_BITS) return INT32_MIN;
+    const uint64_t significand = (bits & ((uint64_t(1) << FRACTION_BITS) - 1)) |
+                                 (uint64_t(1) << FRACTION_BITS);
+    const int32_t magnitude = int32_t(significand >> (FRACTION_BITS - exponent));
+    return bits >> 63 ? -magnitude : magnitude;
+}
+
+// truncate_saturated(double(a) * b). The product of two floats has at
+// most 48 significant bits, so a double holds it exactly and the
+// definition truncates the exact product. Here that exact product is
+// formed as a 64-bit integer times a power of two, which gives the same
+// integer.
 __attribute__((noinline)) inline int32_t truncate_product_any(float a, float b) {
-    const uint32_t FRACTION = 0x7FFFFF, HIDDEN_BIT = 0x800000;
-    const int32_t EXPONENT_BIAS = 127 + 23;  // value = significand * 2^(e - 150)
     const uint32_t bits_a = float_bits(a), bits_b = float_bits(b);
-    const int32_t ea = int32_t((bits_a >> 23) & 0xFF), eb = int32_t((bits_b >> 23) & 0xFF);
+    const int32_t ea = float_exponent(bits_a), eb = float_exponent(bits_b);
     // An infinity or a NaN takes the double route (it saturates there).
-    if (ea == 0xFF || eb == 0xFF) return truncate_saturated(double(a) * b);
+    if (ea == FLOAT_EXPONENT_INFINITE || eb == FLOAT_EXPONENT_INFINITE) return truncate_saturated(double(a) * b);
     // A subnormal has no hidden bit and the exponent of the smallest normal.
-    const uint32_t ma = ea != 0 ? (bits_a & FRACTION) | HIDDEN_BIT : bits_a & FRACTION;
-    const uint32_t mb = eb != 0 ? (bits_b & FRACTION) | HIDDEN_BIT : bits_b & FRACTION;
-    const int32_t shift = (ea != 0 ? ea : 1) + (eb != 0 ? eb : 1) - 2 * EXPONENT_BIAS;
+    const uint32_t ma = float_significand(bits_a), mb = float_significand(bits_b);
+    const int32_t shift = (ea != 0 ? ea : 1) + (eb != 0 ? eb : 1) - 2 * FLOAT_SIGNIFICAND_BIAS;
     const bool negative = ((bits_a ^ bits_b) >> 31) != 0;
     const uint64_t significand = uint64_t(ma) * mb;  // below 2^48
     const uint64_t LIMIT = 0x80000000u;               // 2^31: saturated either way
@@ -62,42 +85,38 @@ __attribute__((noinline)) inline int32_t truncate_product_any(float a, float b) 
     return magnitude >= LIMIT ? INT32_MIN : int32_t(-int64_t(magnitude));
 }
 
-// Two normal finite floats whose product is below 2^16 (a coordinate in
-// 0..1 times a few thousand cells): the 48-bit product of the significands
-// is shifted right by 32 or more, so its high word alone, shifted by the
-// rest, is the truncated magnitude. One 32 x 32 multiply, no 64-bit shift.
-// Returns false, leaving *out alone, for every other pair.
+// truncate_product_any for two normal finite floats whose product is
+// below 2^16 (a coordinate in 0..1 times a few thousand cells): the 48-bit
+// product of the significands is shifted right by 32 or more, so its high
+// word alone, shifted by the rest, is the truncated magnitude. One 32 x 32
+// multiply, no 64-bit shift. Returns false, leaving *out alone, for every
+// other pair.
 inline bool truncate_small_product(uint32_t bits_a, uint32_t bits_b, int32_t ea, int32_t eb, int32_t* out) {
-    const uint32_t FRACTION = 0x7FFFFF, HIDDEN_BIT = 0x800000;
-    const int32_t EXPONENT_BIAS = 127 + 23;
-    if (ea == 0 || eb == 0 || ea == 0xFF || eb == 0xFF) return false;
-    const int32_t right = 2 * EXPONENT_BIAS - ea - eb;  // product = ma * mb / 2^right
+    if (ea == 0 || eb == 0 || ea == FLOAT_EXPONENT_INFINITE || eb == FLOAT_EXPONENT_INFINITE) return false;
+    const int32_t right = 2 * FLOAT_SIGNIFICAND_BIAS - ea - eb;  // product = ma * mb / 2^right
     const int32_t HIGH_WORD = 32, PRODUCT_BITS = 48;
     if (right < HIGH_WORD) return false;
     if (right >= PRODUCT_BITS) {
         *out = 0;  // ma * mb < 2^48
         return true;
     }
-    const uint32_t ma = (bits_a & FRACTION) | HIDDEN_BIT, mb = (bits_b & FRACTION) | HIDDEN_BIT;
+    const uint32_t ma = (bits_a & FLOAT_FRACTION_MASK) | FLOAT_HIDDEN_BIT;
+    const uint32_t mb = (bits_b & FLOAT_FRACTION_MASK) | FLOAT_HIDDEN_BIT;
     const uint32_t high = uint32_t((uint64_t(ma) * mb) >> HIGH_WORD);  // below 2^16
     const int32_t magnitude = int32_t(high >> (right - HIGH_WORD));
     *out = ((bits_a ^ bits_b) >> 31) != 0 ? -magnitude : magnitude;
     return true;
 }
 
-// b a power of two (a texture size, 1.0) and a finite: the product is a's
-// significand shifted, and 32 bits hold every result that does not
-// saturate. Small products of two normals take the path above; everything
-// else the general route.
-// trunc(a * 2^p) for a finite float a (not an infinity or a NaN): a's
-// significand shifted, and 32 bits hold every result that does not
-// saturate. Exact for any p a float's exponent can have.
+// truncate_saturated(double(a) * 2^p) for a finite float a (not an
+// infinity or a NaN): a's significand shifted, and 32 bits hold every
+// result that does not saturate. Exact for any p a float's exponent can
+// have.
 __attribute__((always_inline)) inline int32_t truncate_by_power_of_two(uint32_t bits_a, int32_t p) {
-    const uint32_t FRACTION = 0x7FFFFF, HIDDEN_BIT = 0x800000;
-    const int32_t ea = int32_t((bits_a >> 23) & 0xFF);
-    const uint32_t m = ea != 0 ? (bits_a & FRACTION) | HIDDEN_BIT : bits_a & FRACTION;  // below 2^24
-    const int32_t k = (ea != 0 ? ea : 1) + p - 150;  // product = m * 2^k
-    const int32_t MAX_LEFT = 7;                     // (2^24 - 1) * 2^7 < 2^31
+    const int32_t ea = float_exponent(bits_a);
+    const uint32_t m = float_significand(bits_a);                // below 2^24
+    const int32_t k = (ea != 0 ? ea : 1) + p - FLOAT_SIGNIFICAND_BIAS;  // product = m * 2^k
+    const int32_t MAX_LEFT = 7;                                  // (2^24 - 1) * 2^7 < 2^31
     const bool negative = (bits_a >> 31) != 0;
     if (k <= -24) return 0;
     // At k > 7 a is normal (a subnormal's k is at most 1 + 127 - 150), so
@@ -107,30 +126,23 @@ __attribute__((always_inline)) inline int32_t truncate_by_power_of_two(uint32_t 
     return negative ? -int32_t(magnitude) : int32_t(magnitude);
 }
 
-// clampf(v, 0, 1) without the call, and without the FPU: decided on the
-// float's bits. +0 .. 1 (and -0, which is >= 0) stay as they are, values
-// above 1 up to +infinity give 1, negatives and NaNs of either sign 0.
-inline float clamp_weight(float v) {
-    const uint32_t ONE = 0x3F800000u, POSITIVE_INFINITY = 0x7F800000u, MINUS_ZERO = 0x80000000u;
-    const uint32_t bits = float_bits(v);
-    if (bits <= ONE || bits == MINUS_ZERO) return v;
-    if (bits <= POSITIVE_INFINITY) return 1.0f;
-    return 0.0f;
-}
-
+// truncate_saturated(double(a) * b) for the floats with these bits. A b
+// that is a power of two (a texture size, 1.0) and a finite a take the
+// shift above; small products of two normals the high word; everything
+// else the general route.
 __attribute__((always_inline)) inline int32_t truncate_product_of_bits(uint32_t bits_a, uint32_t bits_b) {
-    const uint32_t FRACTION = 0x7FFFFF;
-    const int32_t ea = int32_t((bits_a >> 23) & 0xFF), eb = int32_t((bits_b >> 23) & 0xFF);
-    if ((bits_b & FRACTION) != 0 || eb == 0 || eb == 0xFF || ea == 0xFF) {
+    const int32_t ea = float_exponent(bits_a), eb = float_exponent(bits_b);
+    if ((bits_b & FLOAT_FRACTION_MASK) != 0 || eb == 0 || eb == FLOAT_EXPONENT_INFINITE ||
+        ea == FLOAT_EXPONENT_INFINITE) {
         int32_t small;
         if (truncate_small_product(bits_a, bits_b, ea, eb, &small)) return small;
         return truncate_product_any(float_from_bits(bits_a), float_from_bits(bits_b));
     }
     // b = +-2^(eb - 127): a with the product's sign, shifted.
-    const uint32_t SIGN = 0x80000000u;
-    return truncate_by_power_of_two(bits_a ^ (bits_b & SIGN), eb - 127);
+    return truncate_by_power_of_two(bits_a ^ (bits_b & FLOAT_SIGN_BIT), eb - FLOAT_EXPONENT_BIAS);
 }
 
+// truncate_saturated(double(a) * b).
 __attribute__((always_inline)) inline int32_t truncate_product(float a, float b) {
     return truncate_product_of_bits(float_bits(a), float_bits(b));
 }
@@ -139,26 +151,24 @@ __attribute__((always_inline)) inline int32_t truncate_product(float a, float b)
 // the leading one becomes the hidden bit and sets the exponent.
 __attribute__((always_inline)) inline uint32_t exact_float_bits_of(int32_t n) {
     if (n == 0) return 0;
-    const uint32_t sign = n < 0 ? 0x80000000u : 0u;
+    const uint32_t sign = n < 0 ? FLOAT_SIGN_BIT : 0u;
     const uint32_t m = n < 0 ? 0u - uint32_t(n) : uint32_t(n);  // 1 .. 2^24 - 1
     const int32_t top = 31 - __builtin_clz(m);                  // 0 .. 23
-    const uint32_t FRACTION = 0x7FFFFF, EXPONENT_BIAS = 127;
-    return sign | ((EXPONENT_BIAS + uint32_t(top)) << 23) | ((m << (23 - top)) & FRACTION);
+    return sign | ((uint32_t(FLOAT_EXPONENT_BIAS) + uint32_t(top)) << FLOAT_FRACTION_BITS) |
+           ((m << (FLOAT_FRACTION_BITS - top)) & FLOAT_FRACTION_MASK);
+}
+
+// A positive power of two: trunc(f * n) is f shifted by the power.
+__attribute__((always_inline)) inline bool is_power_of_two(int32_t n) {
+    return n > 0 && (n & (n - 1)) == 0;
 }
 
 // clamped_texel(double(f) * size, size) for a float f. A negative product
 // (or a NaN) always gives texel 0: at or below -1 by the limit, above it
-// by truncation toward zero. Sizes of 2^24 or more are not exact as floats
-// and take the double route.
-// A positive power of two: trunc(f * n) is f shifted by the power, exact
-// for every n up to 2^30 (as the double route is) when f is finite.
-__attribute__((always_inline)) inline bool is_power_of_two(int32_t n) {
-    return n > 0 && (n & (n - 1)) == 0;
-}
-__attribute__((always_inline)) inline bool is_finite_bits(uint32_t bits) {
-    return ((bits >> 23) & 0xFF) != 0xFF;
-}
-
+// by truncation toward zero. A power-of-two size shifts f, exact for every
+// size up to 2^30 when f is finite; other sizes below 2^24 are exact as
+// floats, so the product is one of two floats; larger ones take the double
+// route.
 __attribute__((always_inline)) inline int32_t texel_of(float f, int32_t size) {
     const int32_t EXACT_FLOAT_LIMIT = 1 << 24;
     const uint32_t bits = float_bits(f);

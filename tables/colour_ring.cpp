@@ -1,25 +1,15 @@
-#include "boot/start_up.h"
-#include "hw/random.h"
+#include "tables/colour_ring.h"
+
 #include "math/sine.h"
 
-float random_points[8];
-uint8_t colour_ring[48];
+uint8_t colour_ring[COLOUR_RING_SIZE];
 
 namespace {
-constexpr int32_t POINT_RANGE = 384;
-constexpr int COLOUR_RING_SIZE = 48;
 constexpr double RING_STEP = 0.1308996938995747;  // pi / 24: 48 entries make one turn
 // Green and blue run a third and two thirds of a turn behind red.
 constexpr int GREEN_PHASE = 16;
 constexpr int BLUE_PHASE = 32;
 }  // namespace
-
-void build_random_points() {
-    for (int k = 0; k < 4; ++k) {
-        random_points[2 * k] = float(random_next() % POINT_RANGE);
-        random_points[2 * k + 1] = float(random_next() % POINT_RANGE);
-    }
-}
 
 void build_colour_ring() {
     for (int i = 0; i < COLOUR_RING_SIZE; ++i) {
