@@ -10,13 +10,13 @@
 
 #include "gfx/back_buffer.h"
 #include "hw/random.h"
-#include "tables/ripple.h"
 #include "math/sine.h"
 #include "render3d/box.h"
 #include "render3d/rasterizer.h"
 #include "render3d/scene_pass.h"
 #include "render3d/shaders.h"
 #include "tables/colour_ring.h"
+#include "tables/ripple.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ int main(int argc, char** argv) {
     build_sin_table();
     build_colour_ring();
     build_ripple_fields();
-    ripple_phase = 0.5f;
-    light_tint = {0.5f, 0.6f, 0.7f};
+    const ShaderFrame frame = {0, 0.5f, {0.5f, 0.6f, 0.7f}};
 
     auto clear_depth = [] { std::memset(depth_buffer, 0, sizeof depth_buffer); };
     std::printf("%-34s %8s %10s %12s\n", "case", "pixels", "ms", "Mpixels/s");
@@ -86,11 +85,12 @@ int main(int argc, char** argv) {
         const char* name;
         PixelShader shader;
     } shaded[] = {
-        {"full screen, floor_shader", {floor_shader}},
-        {"full screen, pattern_shader", {pattern_shader}},
-        {"full screen, ripple_shader", {ripple_shader}},
-        {"full screen, palette_cycle_shader", {palette_cycle_shader}},
-        {"full screen, lighting_shader", {lighting_shader}},
+        {"full screen, floor_shader", {floor_shader, &frame}},
+        {"full screen, pattern_shader", {pattern_shader, &frame}},
+        {"full screen, ripple_shader", {ripple_shader, &frame}},
+        {"full screen, palette_cycle_shader", {palette_cycle_shader, &frame}},
+        {"full screen, lighting_shader", {lighting_shader, &frame}},
+        {"full screen, lighting_by_definition", {lighting_by_definition, &frame}},
     };
     for (const auto& row : shaded) {
         Triangle t = screen_filling(&face_textures[1], &row.shader);

@@ -33,7 +33,8 @@ constexpr float BREATH_DEPTH = 0.2f;
 constexpr float ROLL_RATE = 1.1f;
 constexpr double WOBBLE_WAVE = 0.1;  // radians per pixel and per second
 
-const PixelShader palette_cycle = {palette_cycle_shader};
+ShaderFrame box_shading;
+const PixelShader palette_cycle = {palette_cycle_shader, &box_shading};
 
 }  // namespace
 
@@ -65,6 +66,7 @@ void scene2_box(float t) {
     box_list.near_z = BOX_NEAR_Z;
     box_list.capacity = BOX_LIST_CAPACITY;
     const PixelShader* shader = t < SHADER_FROM ? nullptr : &palette_cycle;
+    box_shading.scene_frame = scene_frame;
 
     Vec3 centre = {float(SWING_RADIUS * fast_cos(t)), float(SWING_RADIUS * fast_sin(t)),
                    float(SWING_RADIUS * fast_sin(float(double(t) + 2.0)) + BOX_DEPTH)};

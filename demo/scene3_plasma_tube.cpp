@@ -52,7 +52,8 @@ constexpr float TUBE_RADIUS = 0.2f;
 constexpr double SHAPE_RADIUS = 0.5;
 constexpr double RING_POINT_STEP = 0.6283185307179586;  // 2 pi / 10
 
-const PixelShader lighting = {lighting_shader};
+ShaderFrame tube_shading;
+const PixelShader lighting = {lighting_shader, &tube_shading};
 
 // The table sine's step number, trunc(x * 1024 / pi), read from the bits of
 // x without a real-to-integer conversion: on the x87 every truncating
@@ -543,7 +544,7 @@ void scene_3_frame(float t, int32_t) {
     scene3_diffuse_errors();
     scene3_output();
     double td = double(t);
-    light_tint = {float((double(fast_sin(t)) + 1.0) * 0.5),
+    tube_shading.light_tint = {float((double(fast_sin(t)) + 1.0) * 0.5),
                   float((double(fast_sin(float(td + 2.0))) + 1.0) * 0.5),
                   float((double(fast_sin(float(td + 4.0))) + 1.0) * 0.5)};
     scene3_tube(t);

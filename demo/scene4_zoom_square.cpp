@@ -24,7 +24,8 @@ constexpr double GROWTH_SWING = 0.03;
 constexpr double GROWTH_BASE = 1.03;
 constexpr int32_t TL = 0, TR = 1, BL = 2, BR = 3;
 
-const PixelShader pattern = {pattern_shader};
+ShaderFrame square_shading;
+const PixelShader pattern = {pattern_shader, &square_shading};
 }  // namespace
 
 void scene4_grow(float t) {
@@ -73,6 +74,7 @@ void scene_4_frame(float t, int32_t) {
 
     // Only the size matters to the pattern shader: no pixels behind it.
     const Texture scale = {nullptr, zoom_pattern_size, zoom_pattern_size};
+    square_shading.scene_frame = scene_frame;
     const Vec3 none = {0.0f, 0.0f, 0.0f};
     Triangle first = {tl, tr, bl, &scale, &pattern, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f},
                       none, none, none};

@@ -39,6 +39,8 @@ TriangleList playground_list = {
 // The floor's shader never reads its texture: only the size is given.
 const Texture blank_texture = {nullptr, 32, 32};
 
+ShaderFrame playground_shading;
+
 namespace {
 
 constexpr float MOVE_STEP = 0.1f;  // world units per frame
@@ -67,8 +69,8 @@ const uint8_t HELP_TEXT[] = "Move with WASD\r\nRotate camera with arrow keys";
 constexpr int32_t HELP_TEXT_COUNT = 46;
 static_assert(sizeof HELP_TEXT == HELP_TEXT_COUNT, "45 characters and the zero");
 
-const PixelShader floor_shader_record = {floor_shader};
-const PixelShader ripple_shader_record = {ripple_shader};
+const PixelShader floor_shader_record = {floor_shader, nullptr};
+const PixelShader ripple_shader_record = {ripple_shader, &playground_shading};
 
 struct PlacedBox {
     Vec3 centre, half_size, angles;
@@ -267,7 +269,7 @@ void scene_8_frame(float t, int32_t) {
     }
 
     draw_playground_sky(view.pitch);
-    ripple_phase = float((double(fast_sin(clock_seconds)) + 1.0) * 0.5);
+    playground_shading.ripple_phase = float((double(fast_sin(clock_seconds)) + 1.0) * 0.5);
     add_playground_geometry(playground_list);
     render_triangle_list(playground_list);
 

@@ -4,6 +4,7 @@
 
 #include "math/vec.h"
 #include "physics/body.h"
+#include "render3d/shading.h"
 #include "render3d/triangle.h"
 
 constexpr float PLAYGROUND_PLAY_START = 190.0f;  // before it the glitched intro, no input
@@ -26,6 +27,7 @@ extern PhysicsWorld playground_world;
 extern Triangle playground_triangles[PLAYGROUND_TRIANGLE_CAPACITY];
 extern TriangleList playground_list;
 extern const Texture blank_texture;  // the floor's: a size without pixels
+extern ShaderFrame playground_shading;  // the ripple shader's phase
 
 // The held keys: starts the help fade, turns and tilts the view, and
 // returns the step in the player's own frame (A over D, S over W).

@@ -1,19 +1,14 @@
 // The triangle rasterizer: projection, row walk, perspective-correct
 // weights, inverse-depth test, texture lookup or per-pixel shader.
+//
+// Each pixel is the definition of render3d/pixel.h; the rows are drawn by
+// the span loop of render3d/span.cpp, which equals it.
 #pragma once
 #include <stdint.h>
 
 #include "gfx/back_buffer.h"
+#include "render3d/shading.h"
 #include "render3d/triangle.h"
-
-// What a shader learns about the pixel it colours.
-struct ShaderContext {
-    Triangle tri;       // the triangle as passed in (not projected)
-    float b0, b1, b2;   // screen-space weights, not clamped
-    float c0, c1, c2;   // perspective-correct weights, each clamped to 0..1
-    int32_t x, y;       // the pixel
-    float u, v;         // texture coordinates at the pixel
-};
 
 // Inverse depth of the nearest pixel drawn so far; larger is nearer.
 // Cleared only by the scene pass.

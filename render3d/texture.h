@@ -11,3 +11,8 @@ struct Texture {
 // Stored in the program image, built from assets/ by the build.
 extern const Texture face_textures[6];
 extern const Texture qr_texture;  // a 25 x 25 QR symbol in colours 0 and 223
+
+// Whether texels can be read from it at all.
+inline bool has_texels(const Texture* t) {
+    return t != nullptr && t->pixels != nullptr && t->width >= 1 && t->height >= 1;
+}

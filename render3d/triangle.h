@@ -6,10 +6,13 @@
 #include "render3d/texture.h"
 
 struct ShaderContext;
+struct ShaderFrame;
 
-// A per-pixel colour routine; only the low 8 bits of its result are used.
+// A per-pixel colour routine (render3d/shaders.h) and what its scene gives
+// it for the frame; only the low 8 bits of its result are used.
 struct PixelShader {
     int32_t (*fn)(const ShaderContext& ctx);
+    const ShaderFrame* frame;  // may be null for shaders that read none
 };
 
 struct Triangle {

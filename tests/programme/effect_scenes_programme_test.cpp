@@ -6,6 +6,7 @@
 #include "demo/scene2_wobble_cube.h"
 #include "demo/scene4_zoom_square.h"
 #include "demo/sequencer.h"
+#include "gfx/back_buffer.h"
 #include "host/sim/harness.h"
 #include "hw/display.h"
 #include "hw/timer.h"

@@ -71,7 +71,7 @@ TEST(PlaygroundProgramme, HeldWWalksToBoxOneAndStopsThere) {
     EXPECT_EQ(playground_view.help_alpha, 0.97f);
     EXPECT_TRUE(same_float(player().position.z, 0.1f));
     EXPECT_EQ(playground_list.camera_position.z, player().position.z) << "the camera is the player";
-    EXPECT_EQ(ripple_phase, float((double(fast_sin(clock)) + 1.0) * 0.5));
+    EXPECT_EQ(playground_shading.ripple_phase, float((double(fast_sin(clock)) + 1.0) * 0.5));
 
     frames(33);
     EXPECT_LT(playground_view.help_alpha, 0.0f) << "34 frames of fade";

@@ -36,7 +36,7 @@ Quad unit_quad(float z) {
 }
 
 TEST_F(ListFixture, QuadIsStoredAsTwoTrianglesSharingTheDiagonal) {
-    const PixelShader shader = {nullptr};
+    const PixelShader shader = {nullptr, nullptr};
     Quad q = unit_quad(5);
     q.texture = &face_textures[2];
     q.shader = &shader;
@@ -106,7 +106,7 @@ TEST_F(ListFixture, FullListsDropWhatDoesNotFit) {
 }
 
 TEST_F(ListFixture, BoxFacesComeFarFirst) {
-    const PixelShader shader = {record_pixel};
+    const PixelShader shader = {record_pixel, nullptr};
     struct Case {
         const BoxFaceSet* set;
         const PixelShader* shader;

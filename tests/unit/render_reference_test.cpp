@@ -112,7 +112,7 @@ TEST_F(RenderReference, TriangleCrossingTheNearPlane) {
 }
 
 TEST_F(RenderReference, FloorUnderTheFloorShader) {
-    static const PixelShader floor = {floor_shader};
+    static const PixelShader floor = {floor_shader, nullptr};
     Quad q = {};
     q.p0 = {-20, -1, -2}, q.p1 = {20, -1, -2}, q.p2 = {-20, -1, 40}, q.p3 = {20, -1, 40};
     q.shader = &floor;

@@ -2,11 +2,10 @@
 
 #include <limits>
 
-#include "demo/sequencer.h"
-#include "tables/ripple.h"
 #include "math/sine.h"
 #include "render3d/shaders.h"
 #include "tables/colour_ring.h"
+#include "tables/ripple.h"
 
 namespace {
 
@@ -17,16 +16,10 @@ struct Shaders : ::testing::Test {
         build_colour_ring();
         for (int i = 0; i < 256; ++i) pixels[i] = uint8_t(i);
         texture = {pixels, 16, 16};
+        frame = {0, 0.0f, {0.5f, 0.5f, 0.5f}};
         ctx = {};
+        ctx.frame = &frame;
         ctx.tri.texture = &texture;
-        scene_frame = 0;
-        ripple_phase = 0.0f;
-        light_tint = {0.5f, 0.5f, 0.5f};
-    }
-    void TearDown() override {
-        scene_frame = 0;
-        ripple_phase = 0.0f;
-        light_tint = {0.0f, 0.0f, 0.0f};
     }
     ShaderContext at(float u, float v) {
         ShaderContext c = ctx;
@@ -35,6 +28,7 @@ struct Shaders : ::testing::Test {
     }
     uint8_t pixels[256];
     Texture texture;
+    ShaderFrame frame;
     ShaderContext ctx;
 };
 
@@ -77,7 +71,7 @@ TEST_F(Shaders, PatternRingsShiftEveryFiftyFrames) {
         {-31.5f / 64, centre, 0, colour_ring[43] ^ 40},
     };
     for (const Case& c : cases) {
-        scene_frame = c.frame;
+        frame.scene_frame = c.frame;
         EXPECT_EQ(pattern_shader(at(c.u, c.v)), c.colour) << c.u << "," << c.v << " frame " << c.frame;
     }
 }
@@ -99,7 +93,7 @@ TEST_F(Shaders, RippleWrapsAndStaysInside) {
         {"NaN", std::numeric_limits<float>::quiet_NaN(), 0.0f, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        ripple_phase = c.phase;
+        frame.ripple_phase = c.phase;
         int cu = c.u >= 1 ? 383 : c.u > 0 ? int(c.u * 384) : 0;
         int cv = c.v >= 1 ? 383 : c.v > 0 ? int(c.v * 384) : 0;
         ripple_u[cv * RIPPLE_SIZE + cu] = c.field_u;
@@ -125,7 +119,7 @@ TEST_F(Shaders, PaletteCycleStepsAlongTheRing) {
         {0.0f, 0.0f, 300, (300 % 256) % 48},   // the sum wraps at 256 before the ring
     };
     for (const Case& c : cases) {
-        scene_frame = c.frame;
+        frame.scene_frame = c.frame;
         EXPECT_EQ(palette_cycle_shader(at(c.u, c.v)), 255 - colour_ring[c.ring]) << c.u << " frame " << c.frame;
     }
 }
@@ -159,8 +153,9 @@ TEST_F(Shaders, LightingPerChannel) {
         s.tri.p0 = s.tri.p1 = s.tri.p2 = {0, 0, 4};
         s.tri.normal0 = s.tri.normal1 = s.tri.normal2 = c.normal;
         s.c0 = 0.25f, s.c1 = 0.25f, s.c2 = 0.5f;
-        light_tint = c.tint;
+        frame.light_tint = c.tint;
         EXPECT_EQ(lighting_shader(s), c.colour) << c.name;
+        EXPECT_EQ(lighting_by_definition(s), c.colour) << c.name;
     }
 }
 
@@ -172,6 +167,7 @@ TEST_F(Shaders, MissingTexturesGiveColourZero) {
         EXPECT_EQ(ripple_shader(s), 0);
         EXPECT_EQ(palette_cycle_shader(s), 0);
         EXPECT_EQ(lighting_shader(s), 0);
+        EXPECT_EQ(lighting_by_definition(s), 0);
     }
 }
 

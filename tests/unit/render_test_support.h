@@ -21,7 +21,7 @@ inline int32_t record_pixel(const ShaderContext& ctx) {
     return RECORDED_COLOUR;
 }
 
-inline const PixelShader recorder = {record_pixel};
+inline const PixelShader recorder = {record_pixel, nullptr};
 
 // Every buffer the renderer touches back to zero, the blend off.
 inline void clear_all() {

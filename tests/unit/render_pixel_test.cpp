@@ -1,68 +1,20 @@
-// The pixel loop keeps values in registers, steps its numerators and has
-// shortcuts for unit depths. Every pixel the shader sees must carry the
-// very bits of the plain per-pixel formulas written out here one stored
-// value at a time (each named double and float is a rounding point).
-// Both host builds run this, so the x87 build checks its own rounding.
+// The span loop (render3d/span.cpp) steps its numerators, runs pixels in
+// batches and has shortcuts for unit depths: every pixel the shader sees
+// must carry the very bits of pixel_by_definition (render3d/pixel.h). The
+// lighting shader's fast form against its definition likewise. Every host
+// build runs this, so the x87 build checks its own rounding.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 
-#include "math/scalar.h"
-#include "math/vec.h"
-#include "render3d/shaders.h"
 #include "math/truncation.h"
+#include "math/vec.h"
+#include "render3d/pixel.h"
+#include "render3d/shaders.h"
 #include "render_test_support.h"
 
 namespace {
-
-struct Plain {
-    float b0, b1, b2, c0, c1, c2, u, v, depth;
-};
-
-// Step 7 of the rasterizer for pixel (x, y), from the triangle alone.
-Plain plain_pixel(const Triangle& t, float scale, int32_t screen_space, int32_t x, int32_t y) {
-    const ScreenVertex s[3] = {project_vertex(t.p0, scale, screen_space), project_vertex(t.p1, scale, screen_space),
-                               project_vertex(t.p2, scale, screen_space)};
-    const double ex1 = double(s[1].x) - s[0].x, ey1 = double(s[1].y) - s[0].y;
-    const double ex2 = double(s[2].x) - s[0].x, ey2 = double(s[2].y) - s[0].y;
-    const double area = ex1 * ey2 - ey1 * ex2;
-    const float inv = float(1.0 / area);
-    const double dx = double(x) - s[0].x, dy = double(y) - s[0].y;
-    const double n1 = ey2 * dx - ex2 * dy;
-    const double n2 = ex1 * dy - ey1 * dx;
-    const double p1 = double(inv) * n1;
-    const double p2 = double(inv) * n2;
-    Plain r;
-    r.b1 = float(p1);
-    r.b2 = float(p2);
-    const double rest = 1.0 - r.b1;
-    const double rest2 = rest - r.b2;
-    r.b0 = float(rest2);
-    const double w0 = s[0].w, w1 = s[1].w, w2 = s[2].w;
-    const double d01 = w0 * r.b0 + w1 * r.b1;
-    const double d = d01 + w2 * r.b2;
-    r.depth = float(d);
-    double q;
-    if (screen_space != 0) {
-        q = 1.0;
-    } else if (s[0].w == s[1].w && s[1].w == s[2].w) {
-        q = 1.0 / w0;
-    } else {
-        q = 1.0 / double(r.depth);
-    }
-    const double e0 = w0 * r.b0 * q, e1 = w1 * r.b1 * q, e2 = w2 * r.b2 * q;
-    r.c0 = clampf(float(e0), 0.0f, 1.0f);
-    r.c1 = clampf(float(e1), 0.0f, 1.0f);
-    r.c2 = clampf(float(e2), 0.0f, 1.0f);
-    const double u01 = double(r.c0) * t.uv0.x + double(r.c1) * t.uv1.x;
-    const double u = u01 + double(r.c2) * t.uv2.x;
-    const double v01 = double(r.c0) * t.uv0.y + double(r.c1) * t.uv1.y;
-    const double v = v01 + double(r.c2) * t.uv2.y;
-    r.u = float(u);
-    r.v = float(v);
-    return r;
-}
 
 bool same_bits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -97,7 +49,7 @@ const Kind KINDS[] = {
     {"camera space, leaning", 0, 6.0f, 0.5f, 30.0f, 4.0f},
 };
 
-TEST(RenderPlainPixel, ShaderSeesThePlainFormulas) {
+TEST(RenderPixel, ShaderSeesThePlainFormulas) {
     Spread spread = {2463534242u};
     for (const Kind& kind : KINDS) {
         int checked = 0, wrong = 0;
@@ -116,7 +68,7 @@ TEST(RenderPlainPixel, ShaderSeesThePlainFormulas) {
             t.uv2 = {spread.between(-kind.uv_span, kind.uv_span), spread.between(-kind.uv_span, kind.uv_span)};
             draw_triangle(t, 1.0f, kind.screen_space);
             for (const ShaderContext& got : render_test::recorded()) {
-                const Plain want = plain_pixel(t, 1.0f, kind.screen_space, got.x, got.y);
+                const PixelWeights want = pixel_by_definition(t, 1.0f, kind.screen_space, got.x, got.y);
                 const int32_t index = got.y * SCREEN_WIDTH + got.x;
                 const bool same = same_bits(got.b0, want.b0) && same_bits(got.b1, want.b1) &&
                                   same_bits(got.b2, want.b2) && same_bits(got.c0, want.c0) &&
@@ -136,7 +88,7 @@ TEST(RenderPlainPixel, ShaderSeesThePlainFormulas) {
 }
 
 // The texture path: each pixel is the texel the plain u and v pick.
-TEST(RenderPlainPixel, PlainLookupPicksThePlainTexel) {
+TEST(RenderPixel, PlainLookupPicksThePlainTexel) {
     static uint8_t ramp[32 * 32];
     for (int i = 0; i < 32 * 32; ++i) ramp[i] = uint8_t(i * 7 + i / 32);
     const Texture texture = {ramp, 32, 32};
@@ -159,7 +111,7 @@ TEST(RenderPlainPixel, PlainLookupPicksThePlainTexel) {
         for (int y = 0; y < SCREEN_HEIGHT; ++y) {
             for (int x = 0; x < SCREEN_WIDTH; ++x) {
                 if (depth_buffer[y * SCREEN_WIDTH + x] == 0.0f) continue;
-                const Plain want = plain_pixel(t, 1.0f, c.screen_space, x, y);
+                const PixelWeights want = pixel_by_definition(t, 1.0f, c.screen_space, x, y);
                 const int32_t tx = clamped_texel(double(want.u) * 32, 32);
                 const int32_t ty = clamped_texel(double(want.v) * 32, 32);
                 ++drawn;
@@ -172,34 +124,9 @@ TEST(RenderPlainPixel, PlainLookupPicksThePlainTexel) {
     }
 }
 
-// The lighting shader written out as its seven steps with the vector
-// helpers themselves, against the shader's own arithmetic, over spread
+// The lighting shader's fast form against its definition, over spread
 // weights, corners and tints plus the awkward tints and lights.
-int32_t plain_lighting(const ShaderContext& ctx) {
-    const Texture& t = *ctx.tri.texture;
-    const int32_t tx = clampi(int32_t(double(t.width) * ctx.u), 0, t.width - 1);
-    const int32_t ty = clampi(int32_t(double(t.height) * ctx.v), 0, t.height - 1);
-    const uint8_t texel = t.pixels[ty * t.width + tx];
-    const Vec3 p = vec3_add3(vec3_scale(ctx.tri.p0, ctx.c0), vec3_scale(ctx.tri.p1, ctx.c1),
-                             vec3_scale(ctx.tri.p2, ctx.c2));
-    const Vec3 n = vec3_add3(vec3_scale(ctx.tri.normal0, ctx.c0), vec3_scale(ctx.tri.normal1, ctx.c1),
-                             vec3_scale(ctx.tri.normal2, ctx.c2));
-    const double d = vec3_dot(vec3_normalize(p), vec3_normalize(n));
-    const double lifted = d + 0.1;
-    const float light = clampf(float(lifted), 0.1f, 1.0f);
-    const int32_t level[3] = {texel >> 5, (texel >> 2) & 7, texel & 3};
-    const float tint[3] = {light_tint.red, light_tint.green, light_tint.blue};
-    const int32_t top[3] = {7, 7, 3};
-    int32_t out[3];
-    for (int k = 0; k < 3; ++k) {
-        const double scaled = double(light) * level[k];
-        const double product = scaled * (2.0 * tint[k]);
-        out[k] = clampi(truncate_saturated(product), 0, top[k]);
-    }
-    return out[0] * 32 + out[1] * 4 + out[2];
-}
-
-TEST(RenderPlainPixel, LightingShaderFollowsItsSteps) {
+TEST(RenderPixel, LightingShaderIsItsDefinition) {
     static uint8_t texels[16 * 16];
     for (int i = 0; i < 16 * 16; ++i) texels[i] = uint8_t(i * 37 + 11);
     const Texture texture = {texels, 16, 16};
@@ -224,7 +151,9 @@ TEST(RenderPlainPixel, LightingShaderFollowsItsSteps) {
     for (const auto& c : cases) {
         int wrong = 0;
         for (int n = 0; n < 4000 && wrong < 5; ++n) {
+            ShaderFrame frame = {};
             ShaderContext ctx = {};
+            ctx.frame = &frame;
             ctx.tri.texture = &texture;
             Vec3* corners[3] = {&ctx.tri.p0, &ctx.tri.p1, &ctx.tri.p2};
             Vec3* normals[3] = {&ctx.tri.normal0, &ctx.tri.normal1, &ctx.tri.normal2};
@@ -235,15 +164,15 @@ TEST(RenderPlainPixel, LightingShaderFollowsItsSteps) {
             }
             ctx.c0 = spread.between(0, 1), ctx.c1 = spread.between(0, 1), ctx.c2 = spread.between(0, 1);
             ctx.u = spread.between(-0.1f, 1.1f), ctx.v = spread.between(-0.1f, 1.1f);
-            light_tint = c.spread_tint ? LightTint{spread.between(0, 1), spread.between(0, 1), spread.between(0, 1)}
-                                       : c.tint;
-            const int32_t want = plain_lighting(ctx), got = lighting_shader(ctx);
+            frame.light_tint = c.spread_tint
+                                   ? LightTint{spread.between(0, 1), spread.between(0, 1), spread.between(0, 1)}
+                                   : c.tint;
+            const int32_t want = lighting_by_definition(ctx), got = lighting_shader(ctx);
             if (got != want && ++wrong <= 5) {
-                ADD_FAILURE() << c.name << ", case " << n << ": colour " << got << ", steps give " << want;
+                ADD_FAILURE() << c.name << ", case " << n << ": colour " << got << ", the definition gives " << want;
             }
         }
     }
-    light_tint = {0.0f, 0.0f, 0.0f};
 }
 
 }  // namespace
