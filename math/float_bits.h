@@ -37,6 +37,12 @@ inline float float_from_bits(uint32_t bits) {
     return x;
 }
 
+inline uint64_t double_bits(double x) {
+    uint64_t bits;
+    __builtin_memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
 // The biased exponent, 0 .. 255.
 inline int32_t float_exponent(uint32_t bits) {
     return int32_t((bits >> FLOAT_FRACTION_BITS) & FLOAT_EXPONENT_MASK);

@@ -22,23 +22,42 @@
 //     value (wide_real) is the same in a register as in memory, so a file
 //     whose reals are all 80-bit needs no helper at all.
 // The helpers round by a store to a volatile variable, which the compiler
-// may not leave out; where FLT_EVAL_METHOD is 0 they are no stores at all.
+// may not leave out; where each operation rounds by itself they are no
+// stores at all. A fast form that takes another route there says so with
+// EACH_OPERATION_ROUNDS: the build picks, never the platform.
 #pragma once
 #include <float.h>
 #include <stdint.h>
 
 #include "math/float_bits.h"
 
+// True where arithmetic is evaluated in each operation's own type
+// (FLT_EVAL_METHOD 0: SSE2, x86-64, WebAssembly), false on the x87 (2).
+constexpr bool EACH_OPERATION_ROUNDS = FLT_EVAL_METHOD == 0;
+
+// The type a double expression is evaluated in: double where each
+// operation rounds, the x87's 80-bit long double otherwise. A value kept in
+// it is exactly the value of the expression before its rounding.
+template <bool ROUNDS>
+struct EvaluatedType {
+    using type = long double;
+};
+template <>
+struct EvaluatedType<true> {
+    using type = double;
+};
+using EvaluatedDouble = EvaluatedType<EACH_OPERATION_ROUNDS>::type;
+
 // x rounded to a double.
 inline __attribute__((always_inline)) double round_to_double(double x) {
-    if constexpr (FLT_EVAL_METHOD == 0) return x;
+    if constexpr (EACH_OPERATION_ROUNDS) return x;
     volatile double stored = x;
     return stored;
 }
 
 // x rounded to a float, in one rounding from the value as it stands.
 inline __attribute__((always_inline)) float round_to_float(double x) {
-    if constexpr (FLT_EVAL_METHOD == 0) return float(x);
+    if constexpr (EACH_OPERATION_ROUNDS) return float(x);
     volatile float stored = float(x);
     return stored;
 }

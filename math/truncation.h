@@ -40,8 +40,7 @@ inline int32_t clamped_texel(double f, int32_t size) {
 // already (math/rounding.h). Out of the int32 range it gives INT32_MIN, as
 // the x87 conversion does.
 inline int32_t truncate_to_int(double x) {
-    uint64_t bits;
-    __builtin_memcpy(&bits, &x, sizeof bits);
+    const uint64_t bits = double_bits(x);
     const int32_t EXPONENT_BIAS = 1023, FRACTION_BITS = 52, INT_BITS = 31;
     const int32_t exponent = int32_t((bits >> FRACTION_BITS) & 0x7FF) - EXPONENT_BIAS;
     if (exponent < 0) return 0;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "demo/scene3_diffusion.h"
+#include "demo/scene3_plasma_fast.h"
 #include "demo/scene3_plasma_tube.h"
 #include "gfx/back_buffer.h"
 #include "math/scalar.h"
@@ -47,7 +49,7 @@ TEST_P(ErrorDiffusion, PassesSharesToTheCellsFoundByRunIndex) {
     if (c.preset >= 0) rgb_canvas[c.preset] = cell_of(c.preset_value);
     std::vector<RgbCell> before = snapshot();
 
-    scene3_diffuse_cell(c.source);
+    diffuse_cell(rgb_canvas, c.source);
 
     std::vector<RgbCell> expected = before;
     for (const Change& ch : c.changes) expected[ch.n] = cell_of(ch.after);
@@ -112,8 +114,8 @@ TEST(ErrorDiffusionPass, SaturatedCellQuantisesTo224AndPassesItsErrorOn) {
     std::memset(rgb_canvas, 0, sizeof rgb_canvas);
     rgb_canvas[2000] = cell_of({31, 0, 0});
     rgb_canvas[2001] = cell_of({250, 0, 0});
-    scene3_diffuse_cell(2000);
-    scene3_diffuse_cell(2001);
+    diffuse_cell(rgb_canvas, 2000);
+    diffuse_cell(rgb_canvas, 2001);
     EXPECT_EQ(rgb_canvas[2001].red, 224);
     EXPECT_EQ(rgb_canvas[2002].red, 13) << "error 31 passes 7/16 to the right";
 }
@@ -122,7 +124,7 @@ TEST(ErrorDiffusionPass, WholeCanvasQuantisesEveryCellAndOutputsRgb332) {
     // Every cell a mid grey that is no RGB332 level: after the pass each
     // cell holds levels only, and the output packs them.
     for (RgbCell& c : rgb_canvas) c = {100, 150, 200, 0};
-    scene3_diffuse_errors();
+    diffuse_errors(rgb_canvas);
     for (int32_t n = 0; n < SCREEN_PIXELS; ++n) {
         const RgbCell& c = rgb_canvas[n];
         ASSERT_EQ(c.red & 0x1F, 0) << n;
@@ -142,9 +144,8 @@ TEST(ErrorDiffusionPass, WholeCanvasQuantisesEveryCellAndOutputsRgb332) {
 }
 
 
-// The plasma as its definition reads, through dist2d, fast_sin and clampf,
-// against the scene's loop with its differences formed once per column and
-// row: every cell must agree, bit for bit.
+// The plasma's fast form against its definition: every cell must agree,
+// bit for bit.
 struct PlasmaCase {
     float t;
     float points[8];
@@ -158,37 +159,18 @@ protected:
 TEST_P(PlasmaCells, EveryCellIsTheDefinitionsValue) {
     const PlasmaCase& c = GetParam();
     for (int i = 0; i < 8; ++i) random_points[i] = c.points[i];
-    const float t = c.t;
-    const double td = t;
-    const float ox[4] = {float(90.0 * fast_sin(t)), float(80.0 * fast_sin(float(td + 2.0))),
-                         float(60.0 * fast_cos(float(td + 5.0))), float(100.0 * fast_cos(float(td - 4.0)))};
-    const float oy[4] = {float(95.0 * fast_cos(t)), float(50.0 * fast_cos(float(td - 3.0))),
-                         float(55.0 * fast_sin(float(td + 1.0))), float(45.0 * fast_cos(float(td - 1.0)))};
-    const float tint[3] = {float((double(fast_sin(t)) + 1.0) * 0.5 * 255.0),
-                           float((double(fast_sin(float(td + 2.0))) + 1.0) * 0.5 * 255.0),
-                           float((double(fast_sin(float(td + 4.0))) + 1.0) * 0.5 * 255.0)};
-    const float phase = float(5.0 * td);
-
-    scene3_plasma(t);
-
+    std::vector<RgbCell> want(SCREEN_PIXELS);
+    plasma_by_definition(c.t, want.data());
+    draw_plasma(c.t, rgb_canvas);
     int wrong = 0;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k) {
-                double d = dist2d(float(x + double(ox[k])), float(y - double(oy[k])), random_points[2 * k],
-                                  random_points[2 * k + 1]);
-                s = float(double(s) + 0.25 * fast_sin(float(0.05 * d + phase)));
-            }
-            float v = clampf(float((double(s) + 1.0) * 0.5), 0.0f, 1.0f);
-            const RgbCell& cell = rgb_canvas[y * 320 + x];
-            const int want[3] = {int(double(tint[0]) * v), int(double(tint[1]) * v), int(double(tint[2]) * v)};
-            bool same = cell.red == want[0] && cell.green == want[1] && cell.blue == want[2] && cell.spare == 0;
-            if (!same && wrong++ < 5) {
-                ADD_FAILURE() << "t = " << t << ", cell (" << x << ", " << y << ") is (" << int(cell.red) << ", "
-                              << int(cell.green) << ", " << int(cell.blue) << "), the definition gives ("
-                              << want[0] << ", " << want[1] << ", " << want[2] << ")";
-            }
+    for (int n = 0; n < SCREEN_PIXELS; ++n) {
+        const RgbCell& got = rgb_canvas[n];
+        const RgbCell& w = want[n];
+        const bool same = got.red == w.red && got.green == w.green && got.blue == w.blue && got.spare == 0;
+        if (!same && wrong++ < 5) {
+            ADD_FAILURE() << "t = " << c.t << ", cell (" << n % 320 << ", " << n / 320 << ") is (" << int(got.red)
+                          << ", " << int(got.green) << ", " << int(got.blue) << "), the definition gives ("
+                          << int(w.red) << ", " << int(w.green) << ", " << int(w.blue) << ")";
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -321,7 +303,7 @@ TEST(PlasmaSine, EqualsFastSinForEveryFloatOfItsRange) {
     float x = 256.0f;
     long long checked = 0, wrong = 0;
     while (x < 1024.0f) {
-        float a = scene3_plasma_sine(x), b = fast_sin(x);
+        float a = plasma_sine_fast(x), b = fast_sin(x);
         if (std::memcmp(&a, &b, sizeof a) != 0 && wrong++ < 5) ADD_FAILURE() << "x = " << x;
         ++checked;
         x = std::nextafter(x, 2048.0f);
@@ -329,7 +311,7 @@ TEST(PlasmaSine, EqualsFastSinForEveryFloatOfItsRange) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(checked, 2LL << 23) << "two binades of floats";
     for (float outside : {0.0f, -0.01f, -3.0f, 255.99998f, 1024.0f, 5000.5f}) {
-        EXPECT_EQ(scene3_plasma_sine(outside), fast_sin(outside)) << outside;
+        EXPECT_EQ(plasma_sine_fast(outside), fast_sin(outside)) << outside;
     }
 }
 

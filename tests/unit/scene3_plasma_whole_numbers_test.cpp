@@ -8,44 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "demo/scene3_plasma_tube.h"
-#include "math/scalar.h"
+#include "demo/scene3_plasma_fast.h"
+#include "math/float_bits.h"
+#include "math/rounding.h"
 #include "math/sine.h"
 #include "tests/unit/test_names.h"
 
 namespace {
-
-uint32_t bits_of(float x) {
-    uint32_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-uint64_t bits_of(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-float float_of(uint32_t b) {
-    float x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
-
-// fast_sin's value for a step number: an entry or its negation.
-float sine_of_step(int step) {
-    float value = sin_table[step & 1023];
-    return (step & 1024) != 0 ? -value : value;
-}
-
-// The level as the plasma's definition reads: s summed into a float one
-// quarter at a time, then clampf((s + 1) * 0.5, 0, 1).
-float definition_level(const float sines[4]) {
-    float s = 0.0f;
-    for (int k = 0; k < 4; ++k) s = float(double(s) + 0.25 * double(sines[k]));
-    return clampf(float((double(s) + 1.0) * 0.5), 0.0f, 1.0f);
-}
 
 // The table as the running build makes it at start-up.
 TEST(PlasmaWholeNumbers, EverySineEntryIsZeroOrAWholeNumberOfUnitsOfTwoToMinus32) {
@@ -77,8 +46,8 @@ TEST_P(PlasmaLevels, EqualsTheFloatSum) {
     const LevelCase& c = GetParam();
     float sines[4];
     for (int k = 0; k < 4; ++k) sines[k] = sine_of_step(c.steps[k]);
-    float got = scene3_plasma_level(sines), want = definition_level(sines);
-    EXPECT_EQ(bits_of(got), bits_of(want)) << c.name << ": " << got << " against " << want;
+    float got = plasma_level_fast(sines), want = plasma_level(sines);
+    EXPECT_EQ(float_bits(got), float_bits(want)) << c.name << ": " << got << " against " << want;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,8 +73,8 @@ TEST(PlasmaWholeNumbers, LevelEqualsTheFloatSumForEveryPairOfSines) {
         for (int a = 0; a < 2048; ++a) {
             for (int b = 0; b < 2048; ++b) {
                 float sines[4] = {sine_of_step(a), sine_of_step(b), sine_of_step(tail[0]), sine_of_step(tail[1])};
-                float got = scene3_plasma_level(sines), want = definition_level(sines);
-                if (bits_of(got) != bits_of(want) && wrong++ < 5) {
+                float got = plasma_level_fast(sines), want = plasma_level(sines);
+                if (float_bits(got) != float_bits(want) && wrong++ < 5) {
                     ADD_FAILURE() << "steps " << a << ", " << b << ", " << tail[0] << ", " << tail[1] << ": "
                                   << got << " against " << want;
                 }
@@ -127,8 +96,8 @@ TEST(PlasmaWholeNumbers, LevelEqualsTheFloatSumForPseudoRandomSetsOfFour) {
         }
         float sines[4] = {sine_of_step(steps[0]), sine_of_step(steps[1]), sine_of_step(steps[2]),
                           sine_of_step(steps[3])};
-        float got = scene3_plasma_level(sines), want = definition_level(sines);
-        if (bits_of(got) != bits_of(want) && wrong++ < 5) {
+        float got = plasma_level_fast(sines), want = plasma_level(sines);
+        if (float_bits(got) != float_bits(want) && wrong++ < 5) {
             ADD_FAILURE() << "steps " << steps[0] << ", " << steps[1] << ", " << steps[2] << ", " << steps[3]
                           << ": " << got << " against " << want;
         }
@@ -141,11 +110,7 @@ TEST(PlasmaWholeNumbers, LevelEqualsTheFloatSumForPseudoRandomSetsOfFour) {
 // the i386 build, in double in the native one, then rounded to a double.
 // (math/scalar.cpp's fast_sqrt, compiled with -ffloat-store, rounds each
 // step to a double on the x87, so it can differ from this in the last bit.)
-#if __FLT_EVAL_METHOD__ == 2
-using Evaluated = long double;
-#else
-using Evaluated = double;
-#endif
+using Evaluated = EvaluatedDouble;
 
 double formula_sqrt(float x) {
     int32_t i;
@@ -166,8 +131,8 @@ double formula_sqrt(float x) {
 TEST(PlasmaWholeNumbers, SqrtEqualsTheFormulaInTheEvaluationPrecision) {
     long long checked = 0, wrong = 0;
     auto check = [&](float x) {
-        double got = scene3_plasma_sqrt(x), want = formula_sqrt(x);
-        if (bits_of(got) != bits_of(want) && wrong++ < 5) {
+        double got = plasma_sqrt_fast(x), want = formula_sqrt(x);
+        if (double_bits(got) != double_bits(want) && wrong++ < 5) {
             ADD_FAILURE() << "x = " << x << ": " << got << " against " << want;
         }
         ++checked;
@@ -175,11 +140,11 @@ TEST(PlasmaWholeNumbers, SqrtEqualsTheFormulaInTheEvaluationPrecision) {
     check(0.0f);
     const int whole_binades[] = {-52, 0, 1, 17};  // [2^e, 2^(e+1))
     for (int e : whole_binades) {
-        uint32_t first = bits_of(std::ldexp(1.0f, e)), last = bits_of(std::ldexp(1.0f, e + 1));
-        for (uint32_t b = first; b < last; ++b) check(float_of(b));
+        uint32_t first = float_bits(std::ldexp(1.0f, e)), last = float_bits(std::ldexp(1.0f, e + 1));
+        for (uint32_t b = first; b < last; ++b) check(float_from_bits(b));
     }
-    for (uint32_t b = bits_of(std::ldexp(1.0f, -60)); b < bits_of(std::ldexp(1.0f, 19)); b += 4099) {
-        check(float_of(b));
+    for (uint32_t b = float_bits(std::ldexp(1.0f, -60)); b < float_bits(std::ldexp(1.0f, 19)); b += 4099) {
+        check(float_from_bits(b));
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(checked, 4LL << 23) << "four whole binades and the samples";
