@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "demo/scene5_escape.h"
+#include "demo/scene5_escape_fast.h"
 #include "demo/scene5_mandelbrot.h"
 #include "host/sim/harness.h"
 #include "math/sine.h"
@@ -16,11 +18,11 @@ using Clock = std::chrono::steady_clock;
 constexpr double TICK_MS = 1000.0 / 60;
 
 // Best of several runs, in milliseconds: the least disturbed measurement.
-double best_frame_ms(int repeats, const MandelbrotView& view) {
+double best_frame_ms(int repeats, const MandelbrotView& view, void (*draw)(const MandelbrotView&, float)) {
     double best = 1e300;
     for (int i = 0; i < repeats; ++i) {
         auto start = Clock::now();
-        draw_mandelbrot(view, 125.0f);
+        draw(view, 125.0f);
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (ms < best) best = ms;
     }
@@ -59,8 +61,14 @@ int main(int argc, char** argv) {
     int index = 0;
     for (const Row& r : rows) {
         if (only >= 0 && index++ != only) continue;
-        double ms = best_frame_ms(repeats, r.value);
+        double ms = best_frame_ms(repeats, r.value, draw_mandelbrot);
         std::printf("%-30s %10.3f %9.1f%%\n", r.view, ms, ms / TICK_MS * 100);
+    }
+    // The definition, pixel by pixel, for the default view: what the fast
+    // form saves.
+    if (only < 0) {
+        double ms = best_frame_ms(repeats < 3 ? repeats : 3, rows[0].value, draw_mandelbrot_by_definition);
+        std::printf("%-30s %10.3f %9.1f%%\n", "default, by the definition", ms, ms / TICK_MS * 100);
     }
     return 0;
 }

@@ -12,7 +12,8 @@
 # under its own unit tests: natively, by g++, whose double arithmetic is
 # WebAssembly's. The test's own objects come first, so the 80-bit copy of
 # the scene in core_native is never linked in.
-add_executable(tests_scene5_double tests/unit/scene5_mandelbrot_test.cpp demo/scene5_mandelbrot.cpp)
+add_executable(tests_scene5_double tests/unit/scene5_mandelbrot_test.cpp
+  demo/scene5_mandelbrot.cpp demo/scene5_escape.cpp demo/scene5_escape_fast.cpp)
 target_include_directories(tests_scene5_double BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/host/web)
 target_link_libraries(tests_scene5_double PRIVATE core_native gtest_native)
 target_compile_options(tests_scene5_double PRIVATE ${CORE_FLAGS})
