@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "demo/scene6_diamond_bands.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
@@ -28,36 +29,6 @@ uint32_t state_after(uint32_t state, int n) {
     return after;
 }
 
-// Scene 6's picture straight from its definition: three rotate2f calls per
-// pixel, every sine taken afresh.
-std::vector<uint8_t> diamond_bands(float t, int32_t frame) {
-    std::vector<uint8_t> picture(SCREEN_PIXELS);
-    float u = float(double(t) - 150.0);
-    float rb = float(30.0 * u);
-    float sh = float(20.0 * u);
-    double wx = double(fast_sin(float(2.0 * u))) + 2.0;
-    double wy = double(fast_cos(float(2.0 * u + 1.0))) + 2.0;
-    int32_t q = frame / 10;
-    for (int32_t y = 0; y < 200; ++y) {
-        float s = float(833.3334f / (5.0 * absf(float(0.5 * y + rb)) + 10.0));
-        for (int32_t x = 0; x < 320; ++x) {
-            Vec2 p1 = {float(0.1f * double(x - 160)), float(0.1f * double(y - 150))};
-            Vec2 p2 = {float(0.1f * double(x - 210)), float(0.1f * double(y - 50))};
-            Vec2 p3 = {float(0.1f * double(x - 110)), float(0.1f * double(y - 50))};
-            rotate2f(&p1, 0.0f, 0.0f, u);
-            rotate2f(&p2, 0.0f, 0.0f, float(double(t) - 148.0));
-            rotate2f(&p3, 0.0f, 0.0f, float(double(t) - 146.0));
-            // X and Y are sums inside the expressions, never stored.
-            float big_u = float((double(absf(p1.x)) + absf(p2.x) + absf(p3.x)) * wx);
-            int32_t v = int32_t(
-                (double(big_u) + (double(absf(p1.y)) + absf(p2.y) + absf(p3.y)) * wy) * s + sh);
-            EXPECT_GE(v, 0);
-            picture[y * 320 + x] = uint8_t(q ^ colour_ring[v % 48]);
-        }
-    }
-    return picture;
-}
-
 TEST(Scene6Bands, MatchTheirDefinitionPixelForPixel) {
     sim::power_on();
     build_sin_table();
@@ -71,8 +42,10 @@ TEST(Scene6Bands, MatchTheirDefinitionPixelForPixel) {
         scene_index = 6;
         scene_frame = c.frame;
         std::memset(back_buffer, 0, sizeof back_buffer);
+        draw_diamond_bands_by_definition(c.t, c.frame);
+        const std::vector<uint8_t> expected(back_buffer, back_buffer + SCREEN_PIXELS);
+        std::memset(back_buffer, 0, sizeof back_buffer);
         scene_6_frame(c.t, 0);
-        std::vector<uint8_t> expected = diamond_bands(c.t, c.frame);
         int differing = 0;
         for (int i = 0; i < SCREEN_PIXELS; ++i) differing += back_buffer[i] != expected[i];
         EXPECT_EQ(differing, 0) << "t " << c.t;
