@@ -1,6 +1,9 @@
 // Scene 0: a field of breathing elliptical rings closing in on the centre,
 // under a spun Sierpinski outline that zooms for ever, in a palette of three
 // sine ramps whose lit channels are redrawn once a second.
+#include "demo/scene0_ring_field.h"
+
+#include "demo/scene0_spin_fast.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
@@ -33,47 +36,6 @@ constexpr int32_t FLASH_STEP = 5;        // outline colour steps per frame
 // (2 + c) * d, cut toward zero: the stretched offset of one axis.
 int32_t stretched(float c, int32_t d) { return int32_t((2.0 + double(c)) * d); }
 
-// The outline spins about 100 000 points a frame. Every table sine is a
-// multiple of 2^-32, and with offsets below 2^18 the double sums of
-// spin_point need at most 53 bits: they are exact, and so equal to the same
-// sums in 64-bit integers counting 2^-32 steps, which cost no floating-point
-// work and no change of the x87 rounding mode for the truncations.
-constexpr int32_t FIXED_BITS = 32;
-constexpr int32_t EXACT_OFFSET_LIMIT = 1 << 18;
-constexpr uint32_t FLOAT_FRACTION_MASK = 0x7FFFFF;
-constexpr uint32_t FLOAT_HIDDEN_BIT = 0x800000;
-constexpr int32_t FLOAT_EXPONENT_BIAS = 150;  // 127 plus the 23 fraction bits
-constexpr int32_t FLOAT_EXPONENT_ONE = 127;
-
-// The float as a whole number of 2^-32 steps, when it is one and below 2.
-bool to_fixed32(float value, int64_t* steps) {
-    uint32_t bits;
-    __builtin_memcpy(&bits, &value, sizeof bits);
-    int32_t exponent = int32_t(bits >> 23 & 0xFF);
-    uint32_t fraction = bits & FLOAT_FRACTION_MASK;
-    if (exponent == 0) {
-        if (fraction != 0) return false;  // a denormal: far below 2^-32
-        *steps = 0;
-        return true;
-    }
-    if (exponent > FLOAT_EXPONENT_ONE) return false;
-    int64_t mantissa = fraction | FLOAT_HIDDEN_BIT;
-    int32_t shift = exponent - FLOAT_EXPONENT_BIAS + FIXED_BITS;
-    if (shift >= 0) {
-        mantissa <<= shift;
-    } else {
-        if (shift <= -24 || (mantissa & ((int64_t(1) << -shift) - 1)) != 0) return false;
-        mantissa >>= -shift;
-    }
-    *steps = (bits >> 31) != 0 ? -mantissa : mantissa;
-    return true;
-}
-
-// Toward zero, like the conversion of the exact double sum.
-int64_t truncate_fixed32(int64_t steps) {
-    return steps >= 0 ? steps >> FIXED_BITS : -((-steps) >> FIXED_BITS);
-}
-
 int32_t ramp(float sine, double weight) {
     return int32_t((double(sine) * RAMP_DEPTH + RAMP_MIDDLE) * weight);
 }
@@ -85,16 +47,9 @@ int32_t ring_field(int32_t x, int32_t y) {
     return ((a * a + b * b) >> RING_SHIFT) + scene_frame;
 }
 
-void spin_point(int32_t& x, int32_t& y) {
+void spin_point_by_definition(int32_t& x, int32_t& y) {
     int32_t dx = x - CENTRE_X;
     int32_t dy = y - CENTRE_Y;
-    int64_t cs, sn;
-    if (dx > -EXACT_OFFSET_LIMIT && dx < EXACT_OFFSET_LIMIT && dy > -EXACT_OFFSET_LIMIT &&
-        dy < EXACT_OFFSET_LIMIT && to_fixed32(spin_cos, &cs) && to_fixed32(spin_sin, &sn)) {
-        x = int32_t(truncate_fixed32(dx * cs + (int64_t(CENTRE_X) << FIXED_BITS) - dy * sn));
-        y = int32_t(truncate_fixed32(dx * sn + dy * cs + (int64_t(CENTRE_Y) << FIXED_BITS)));
-        return;
-    }
     x = int32_t(double(dx) * spin_cos + CENTRE_X - double(dy) * spin_sin);
     y = int32_t(double(dx) * spin_sin + double(dy) * spin_cos + CENTRE_Y);
 }
@@ -109,28 +64,22 @@ bool plot_spun_pair(int32_t x, int32_t y) {
 }
 
 void draw_sierpinski(int32_t x, int32_t y, int32_t n) {
-    for (;;) {
-        int32_t left = x;
-        int32_t right = x + n;
-        bool hit = false;
-        for (int32_t i = 0; i < n; ++i) {
-            if (plot_spun_pair(left, y + i)) hit = true;
-            if (plot_spun_pair(right, y + i)) hit = true;
-            if (i % 2 == 0) {
-                ++left;
-                --right;
-            }
+    int32_t left = x, right = x + n;
+    bool hit = false;
+    for (int32_t i = 0; i < n; ++i) {
+        if (plot_spun_pair(left, y + i)) hit = true;
+        if (plot_spun_pair(right, y + i)) hit = true;
+        if (i % 2 == 0) {
+            left += 1;
+            right -= 1;
         }
-        // Too small, or spun wholly off the screen: not subdivided.
-        if (n <= 1 || !hit) return;
-        int32_t h = n >> 1;
-        draw_sierpinski(x, y, h);
-        draw_sierpinski(x + h, y, h);
-        // The bottom third continues in this loop.
-        x += n >> 2;
-        y += h;
-        n = h;
     }
+    // Too small, or spun wholly off the screen: not subdivided.
+    if (n <= 1 || !hit) return;
+    int32_t h = n >> 1;
+    draw_sierpinski(x, y, h);
+    draw_sierpinski(x + h, y, h);
+    draw_sierpinski(x + (n >> 2), y + h, h);
 }
 
 void build_scene0_palette(uint8_t* palette) {

@@ -7,15 +7,8 @@
 
 // Scene 0: ring field and spun Sierpinski zoom (demo/scene0_ring_field.cpp).
 constexpr int32_t DISC_COUNT = 16;
-extern float spin_sin;
-extern float spin_cos;
 extern Vec2i disc_centres[DISC_COUNT];  // seeded by scene 0, moved by scene 1
 void scene_0_frame(float t, int32_t ms);
-int32_t ring_field(int32_t x, int32_t y);
-void spin_point(int32_t& x, int32_t& y);
-bool plot_spun_pair(int32_t x, int32_t y);
-void draw_sierpinski(int32_t x, int32_t y, int32_t n);
-void build_scene0_palette(uint8_t* palette);
 
 // Scene 1: noise, inverting discs, twisted column (demo/scene1_noise_column.cpp).
 void scene_1_frame(float t, int32_t ms);

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "demo/scene0_ring_field.h"
+#include "demo/scene0_spin_fast.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
@@ -39,26 +41,6 @@ uint32_t state_after(uint32_t state, int n) {
 void set_spin(float angle) {
     spin_sin = fast_sin(angle);
     spin_cos = fast_cos(angle);
-}
-
-// The three-call recursion exactly as written, for comparison with the
-// scene's loop for the bottom third.
-void reference_sierpinski(int32_t x, int32_t y, int32_t n) {
-    int32_t left = x, right = x + n;
-    bool hit = false;
-    for (int32_t i = 0; i < n; ++i) {
-        if (plot_spun_pair(left, y + i)) hit = true;
-        if (plot_spun_pair(right, y + i)) hit = true;
-        if (i % 2 == 0) {
-            left += 1;
-            right -= 1;
-        }
-    }
-    if (n <= 1 || !hit) return;
-    int32_t h = n >> 1;
-    reference_sierpinski(x, y, h);
-    reference_sierpinski(x + h, y, h);
-    reference_sierpinski(x + (n >> 2), y + h, h);
 }
 
 TEST(Scene0RingField, HandWorkedPoints) {
@@ -112,14 +94,16 @@ TEST(Scene0SpinPoint, HandWorkedTurns) {
     for (const Case& c : cases) {
         spin_sin = c.sn;
         spin_cos = c.cs;
-        int32_t x = c.x, y = c.y;
-        spin_point(x, y);
-        EXPECT_EQ(x, c.want_x) << c.x << "," << c.y;
-        EXPECT_EQ(y, c.want_y) << c.x << "," << c.y;
+        for (auto spin : {spin_point, spin_point_by_definition}) {
+            int32_t x = c.x, y = c.y;
+            spin(x, y);
+            EXPECT_EQ(x, c.want_x) << c.x << "," << c.y;
+            EXPECT_EQ(y, c.want_y) << c.x << "," << c.y;
+        }
     }
 }
 
-TEST(Scene0SpinPoint, EqualsTheDoubleFormulaForEveryTableAngle) {
+TEST(Scene0SpinPoint, EqualsItsDefinitionForEveryTableAngle) {
     build_sin_table();
     const int32_t limit = 1 << 18;
     const int32_t points[][2] = {
@@ -127,17 +111,12 @@ TEST(Scene0SpinPoint, EqualsTheDoubleFormulaForEveryTableAngle) {
         {160 + limit - 1, 100 - limit + 1}, {160 - limit + 1, 100 + limit - 1},
         {160 + limit, 100}, {160, 100 - limit}, {2000000, -3000000},
     };
-    auto literal = [](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-        double dx = x - 160, dy = y - 100;
-        *ox = int32_t(dx * spin_cos + 160 - dy * spin_sin);
-        *oy = int32_t(dx * spin_sin + dy * spin_cos + 100);
-    };
     std::vector<std::pair<float, float>> spins;
     for (int n = 0; n < 2048; ++n) {
         float angle = float((n + 0.5) * 3.141592653589793 / 1024);
         spins.push_back({fast_sin(angle), fast_cos(angle)});
     }
-    // Values that are not table sines take the double formula.
+    // Values that are not table sines take the definition's own route.
     spins.push_back({0.3f, -0.7f});
     spins.push_back({1e-12f, 1.0f});
     spins.push_back({1.5f, -1.9999f});
@@ -147,8 +126,8 @@ TEST(Scene0SpinPoint, EqualsTheDoubleFormulaForEveryTableAngle) {
         spin_sin = spin.first;
         spin_cos = spin.second;
         for (const auto& p : points) {
-            int32_t want_x, want_y;
-            literal(p[0], p[1], &want_x, &want_y);
+            int32_t want_x = p[0], want_y = p[1];
+            spin_point_by_definition(want_x, want_y);
             int32_t x = p[0], y = p[1];
             spin_point(x, y);
             ASSERT_EQ(x, want_x) << "sin " << spin.first << " cos " << spin.second << " at " << p[0];
@@ -204,30 +183,6 @@ TEST(Scene0Sierpinski, SideOfOnePlotsTwoPairsAndStops) {
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), back_buffer))
                 << "angle " << angle << " x " << x;
         }
-    }
-}
-
-TEST(Scene0Sierpinski, LoopMatchesTheThreeCallRecursion) {
-    build_sin_table();
-    struct Case {
-        float angle;
-        int32_t x, y, n;
-    };
-    const Case cases[] = {
-        {0.0f, 0, 0, 320}, {1.3f, 0, 0, 336}, {2.9f, 0, 0, 480}, {4.4f, 0, 0, 624},
-        {0.0f, 100, 50, 2}, {0.0f, 100, 50, 3}, {5.0f, -200, -100, 256},
-    };
-    std::vector<uint8_t> reference(SCREEN_PIXELS);
-    for (const Case& c : cases) {
-        set_spin(c.angle);
-        scene_frame = 17;
-        std::memset(back_buffer, 0x22, sizeof back_buffer);
-        reference_sierpinski(c.x, c.y, c.n);
-        std::copy(back_buffer, back_buffer + SCREEN_PIXELS, reference.begin());
-        std::memset(back_buffer, 0x22, sizeof back_buffer);
-        draw_sierpinski(c.x, c.y, c.n);
-        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), back_buffer))
-            << "angle " << c.angle << " n " << c.n;
     }
 }
 
@@ -362,7 +317,7 @@ TEST(Scene0Frame, RingFieldThenOutlineAsWritten) {
             for (int32_t x = 0; x < 320; ++x) back_buffer[y * 320 + x] = uint8_t(~ring_field(x, y));
         }
         EXPECT_EQ(back_buffer[100 * 320 + 160], uint8_t(~c.frame));
-        reference_sierpinski(0, 0, c.ms % 320 + 320);
+        draw_sierpinski(0, 0, c.ms % 320 + 320);
         EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), back_buffer)) << "t " << c.t;
         float angle = float(3.0 * double(c.t) + 1.0 + double(0.2f) * fast_sin(float(6.283185307179586 * c.t)));
         EXPECT_EQ(spin_sin, fast_sin(angle));
