@@ -33,6 +33,11 @@ double best_ms(int repeats, Step step) {
     return best;
 }
 
+// A frame at time t with no key held, as the sequencer would hand it over.
+Frame frame_at(float t) {
+    return {t, 0, 0, HeldKeys{}};
+}
+
 struct Placement {
     const char* what;
     float t;
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
         double ms = best_ms(repeats, [&] {
             playground_view.pitch = p.pitch;
             playground_view.yaw = p.yaw;
-            scene_8_frame(p.t, 0);
+            scene_8_frame(frame_at(p.t));
         });
         std::printf("%-34s %10.3f %7.0f%%\n", p.what, ms, ms / (1000.0 / 60) * 100);
     }
@@ -81,7 +86,7 @@ int main(int argc, char** argv) {
         const int frames = repeats * 8;
         double sum = 0.0, best = 1e300, worst = 0.0;
         for (int i = 0; i < frames; ++i) {
-            const double ms = best_ms(1, [] { scene_8_frame(185.0f, 0); });
+            const double ms = best_ms(1, [] { scene_8_frame(frame_at(185.0f)); });
             sum += ms;
             if (ms < best) best = ms;
             if (ms > worst) worst = ms;
@@ -96,7 +101,7 @@ int main(int argc, char** argv) {
     // The stages of a play frame facing box 1.
     playground_view.pitch = 0.0f;
     playground_view.yaw = 0.0f;
-    scene_8_frame(195.0f, 0);
+    scene_8_frame(frame_at(195.0f));
     std::printf("\n%-34s %10s\n", "stage, facing box 1", "best ms");
     std::printf("%-34s %10.3f\n", "sky", best_ms(repeats, [] { draw_playground_sky(0.0f); }));
     std::printf("%-34s %10.3f\n", "boxes and floor (scene pass)", best_ms(repeats, [] {

@@ -52,11 +52,12 @@ void draw_message_band(int32_t ms) {
     draw_text(SCREEN_WIDTH - ms / 20, BAND_TOP, farewell_message, FAREWELL_MESSAGE_BYTES, h % 256);
 }
 
-void draw_fading_help(float* alpha, float fade_step, const uint8_t* text, int32_t length) {
-    if (!(*alpha > 0)) return;
+void draw_fading_help(float& help_alpha, float help_fade_step, const uint8_t* text,
+                      int32_t length) {
+    if (!(help_alpha > 0)) return;
     // The last fade step lands a little below zero and is still drawn.
-    *alpha = float(double(*alpha) - fade_step);
-    set_blend(1, *alpha);
+    help_alpha = float(double(help_alpha) - help_fade_step);
+    set_blend(1, help_alpha);
     draw_text(HELP_X, HELP_Y, text, length, HELP_COLOUR);
     set_blend(0, 0.0f);
 }

@@ -1,4 +1,5 @@
-// What is drawn over the scenes: the countdown and the bottom message band.
+// What is drawn over the scenes: the countdown, the bottom message band,
+// and the interactive scenes' fading help text.
 #pragma once
 #include <stdint.h>
 
@@ -13,4 +14,8 @@ void draw_message_band(int32_t ms);
 
 // The help text of an interactive scene, below the countdown: drawn with
 // weight alpha while it is above zero, alpha falling by fade_step a frame.
-void draw_fading_help(float* alpha, float fade_step, const uint8_t* text, int32_t length);
+// The step is 0 until the first frame a key is held, then HELP_FADE_STEP
+// for good, so the text is gone 34 frames later.
+constexpr float HELP_FADE_STEP = 0.03f;
+void draw_fading_help(float& help_alpha, float help_fade_step, const uint8_t* text,
+                      int32_t length);

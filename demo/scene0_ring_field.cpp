@@ -5,7 +5,6 @@
 
 #include "demo/scene0_spin_fast.h"
 #include "demo/scenes.h"
-#include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "hw/display.h"
 #include "hw/random.h"
@@ -14,7 +13,6 @@
 
 float spin_sin;
 float spin_cos;
-Vec2i disc_centres[DISC_COUNT];
 
 namespace {
 constexpr double TWO_PI = 6.283185307179586;
@@ -41,7 +39,7 @@ int32_t ramp(float sine, double weight) {
 }
 }  // namespace
 
-int32_t ring_field(int32_t x, int32_t y) {
+int32_t ring_field(int32_t x, int32_t y, int32_t scene_frame) {
     int32_t a = stretched(spin_cos, x - CENTRE_X);
     int32_t b = stretched(spin_sin, y - CENTRE_Y);
     return ((a * a + b * b) >> RING_SHIFT) + scene_frame;
@@ -54,7 +52,7 @@ void spin_point_by_definition(int32_t& x, int32_t& y) {
     y = int32_t(double(dx) * spin_sin + double(dy) * spin_cos + CENTRE_Y);
 }
 
-bool plot_spun_pair(int32_t x, int32_t y) {
+bool plot_spun_pair(int32_t x, int32_t y, int32_t scene_frame) {
     spin_point(x, y);
     // Both pixels take the colour of the first one's column.
     int32_t colour = ~(FLASH_STEP * scene_frame + x) & 0xFF;
@@ -63,12 +61,12 @@ bool plot_spun_pair(int32_t x, int32_t y) {
     return x >= 0 && x < SCREEN_WIDTH && y >= 0 && y < SCREEN_HEIGHT;
 }
 
-void draw_sierpinski(int32_t x, int32_t y, int32_t n) {
+void draw_sierpinski(int32_t x, int32_t y, int32_t n, int32_t scene_frame) {
     int32_t left = x, right = x + n;
     bool hit = false;
     for (int32_t i = 0; i < n; ++i) {
-        if (plot_spun_pair(left, y + i)) hit = true;
-        if (plot_spun_pair(right, y + i)) hit = true;
+        if (plot_spun_pair(left, y + i, scene_frame)) hit = true;
+        if (plot_spun_pair(right, y + i, scene_frame)) hit = true;
         if (i % 2 == 0) {
             left += 1;
             right -= 1;
@@ -77,9 +75,9 @@ void draw_sierpinski(int32_t x, int32_t y, int32_t n) {
     // Too small, or spun wholly off the screen: not subdivided.
     if (n <= 1 || !hit) return;
     int32_t h = n >> 1;
-    draw_sierpinski(x, y, h);
-    draw_sierpinski(x + h, y, h);
-    draw_sierpinski(x + (n >> 2), y + h, h);
+    draw_sierpinski(x, y, h, scene_frame);
+    draw_sierpinski(x + h, y, h, scene_frame);
+    draw_sierpinski(x + (n >> 2), y + h, h, scene_frame);
 }
 
 void build_scene0_palette(uint8_t* palette) {
@@ -100,7 +98,8 @@ void build_scene0_palette(uint8_t* palette) {
     }
 }
 
-void scene_0_frame(float t, int32_t ms) {
+void scene_0_frame(const Frame& frame) {
+    const float t = frame.t;
     float angle = float(double(SPIN_RATE) * t + SPIN_OFFSET +
                         double(SPIN_WOBBLE) * fast_sin(float(TWO_PI * t)));
     spin_sin = fast_sin(angle);
@@ -118,7 +117,7 @@ void scene_0_frame(float t, int32_t ms) {
         int32_t row_square = b * b;
         uint8_t* row = back_buffer + y * SCREEN_WIDTH;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            row[x] = uint8_t(~(((column_square[x] + row_square) >> RING_SHIFT) + scene_frame));
+            row[x] = uint8_t(~(((column_square[x] + row_square) >> RING_SHIFT) + frame.scene_frame));
         }
     }
 
@@ -130,12 +129,5 @@ void scene_0_frame(float t, int32_t ms) {
         load_palette(palette);
     }
 
-    draw_sierpinski(0, 0, ms % SMALLEST_SIDE + SMALLEST_SIDE);
-
-    if (end_scene_if_due(t)) {
-        for (int32_t k = 0; k < DISC_COUNT; ++k) {
-            disc_centres[k].x = random_next() % SCREEN_WIDTH;
-            disc_centres[k].y = random_next() % SCREEN_HEIGHT;
-        }
-    }
+    draw_sierpinski(0, 0, frame.ms % SMALLEST_SIDE + SMALLEST_SIDE, frame.scene_frame);
 }

@@ -1,13 +1,13 @@
-// Scene 1: noise spreading from the top row to the bottom one, sixteen
-// wandering discs that invert what lies under them, and a swaying, twisting
-// four-sided column, in a palette of sine colours (0..127, the column) over a
-// blue-grey ramp (128..255, the noise).
+// Scene 1: noise, inverting discs and a twisted column (demo/scene1_noise_column.h).
+#include "demo/scene1_noise_column.h"
+
 #include "demo/scenes.h"
-#include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "hw/display.h"
 #include "hw/random.h"
 #include "math/sine.h"
+
+Vec2i disc_centres[DISC_COUNT];
 
 namespace {
 constexpr double PI = 3.141592653589793;
@@ -140,11 +140,17 @@ void build_scene1_palette(uint8_t* palette) {
     }
 }
 
-void scene_1_frame(float t, int32_t) {
+void scene_1_start() {
+    for (int32_t k = 0; k < DISC_COUNT; ++k) {
+        disc_centres[k].x = random_next() % SCREEN_WIDTH;
+        disc_centres[k].y = random_next() % SCREEN_HEIGHT;
+    }
+}
+
+void scene_1_frame(const Frame& frame) {
     scene1_noise();
-    scene1_discs(t);
-    scene1_column(t);
-    end_scene_if_due(t);
+    scene1_discs(frame.t);
+    scene1_column(frame.t);
     // Loaded after the first frame is drawn, before it is presented.
     if (palette_id != PALETTE_SCENE1) {
         uint8_t palette[PALETTE_BYTES];

@@ -3,7 +3,6 @@
 #include "demo/scene2_wobble_cube.h"
 
 #include "demo/scenes.h"
-#include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "hw/display.h"
 #include "hw/random.h"
@@ -59,7 +58,7 @@ void scene2_bands(float t) {
     }
 }
 
-void scene2_box(float t) {
+void scene2_box(float t, int32_t scene_frame) {
     box_list = TriangleList{};
     box_list.projection_scale = 1.0f;
     box_list.items = box_list_items;
@@ -95,15 +94,14 @@ void scene2_wobble(float t) {
     }
 }
 
-void scene_2_frame(float t, int32_t) {
-    scene2_bands(t);
-    scene2_box(t);
-    scene2_wobble(t);
+void scene_2_frame(const Frame& frame) {
+    scene2_bands(frame.t);
+    scene2_box(frame.t, frame.scene_frame);
+    scene2_wobble(frame.t);
     // Loaded after the first frame is drawn: the DAC changes while scene 1's
     // last frame is still on screen, one frame before this one is shown.
     if (palette_id != PALETTE_RGB332) {
         load_rgb332_palette();
         palette_id = PALETTE_RGB332;
     }
-    end_scene_if_due(t);
 }

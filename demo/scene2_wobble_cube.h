@@ -14,5 +14,5 @@ extern int32_t wobble_y;  // column shift amplitude of the frame, 0..8
 
 // The frame's layers in drawing order.
 void scene2_bands(float t);
-void scene2_box(float t);
+void scene2_box(float t, int32_t scene_frame);
 void scene2_wobble(float t);

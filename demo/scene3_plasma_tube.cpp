@@ -5,7 +5,6 @@
 #include "demo/scene3_diffusion.h"
 #include "demo/scene3_plasma_fast.h"
 #include "demo/scenes.h"
-#include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "math/scalar.h"
 #include "math/sine.h"
@@ -114,7 +113,8 @@ void scene3_tube(float t) {
     render_triangle_list(tube_list);
 }
 
-void scene_3_frame(float t, int32_t) {
+void scene_3_frame(const Frame& frame) {
+    const float t = frame.t;
     draw_plasma(t, rgb_canvas);
     diffuse_errors(rgb_canvas);
     scene3_output();
@@ -123,5 +123,4 @@ void scene_3_frame(float t, int32_t) {
                                float((double(fast_sin(float(td + 2.0))) + 1.0) * 0.5),
                                float((double(fast_sin(float(td + 4.0))) + 1.0) * 0.5)};
     scene3_tube(t);
-    end_scene_if_due(t);
 }

@@ -3,7 +3,6 @@
 #include "demo/scene4_zoom_square.h"
 
 #include "demo/scenes.h"
-#include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "math/scalar.h"
 #include "math/sine.h"
@@ -56,7 +55,8 @@ ZoomSquare scene4_square(float t) {
     return sq;
 }
 
-void scene_4_frame(float t, int32_t) {
+void scene_4_frame(const Frame& frame) {
+    const float t = frame.t;
     // Unblended, put_pixel(x, y, 0) stores a zero: clear the bytes directly.
     if (blend_enabled == 0) {
         for (int32_t i = 0; i < SCREEN_PIXELS; ++i) back_buffer[i] = 0;
@@ -74,7 +74,7 @@ void scene_4_frame(float t, int32_t) {
 
     // Only the size matters to the pattern shader: no pixels behind it.
     const Texture scale = {nullptr, zoom_pattern_size, zoom_pattern_size};
-    square_shading.scene_frame = scene_frame;
+    square_shading.scene_frame = frame.scene_frame;
     const Vec3 none = {0.0f, 0.0f, 0.0f};
     Triangle first = {tl, tr, bl, &scale, &pattern, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f},
                       none, none, none};
@@ -82,5 +82,4 @@ void scene_4_frame(float t, int32_t) {
                        none, none, none};
     draw_triangle(first, 1.0f, 1);
     draw_triangle(second, 1.0f, 1);
-    end_scene_if_due(t);
 }

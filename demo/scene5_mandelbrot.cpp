@@ -3,8 +3,6 @@
 #include "demo/overlay.h"
 #include "demo/scene5_escape_fast.h"
 #include "demo/scenes.h"
-#include "demo/sequencer.h"
-#include "hw/keyboard.h"
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "math/vec.h"
@@ -12,7 +10,6 @@
 MandelbrotView mandelbrot_view = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
 
 namespace {
-constexpr float HELP_FADE_STEP = 0.03f;
 constexpr float PAN_STEP = 0.06f;          // units per frame at zoom 1, 3 % of the screen
 constexpr double ZOOM_OUT = 0.9;           // per frame, Down held
 constexpr double ZOOM_IN = 1.1;            // per frame, Up held
@@ -26,27 +23,22 @@ constexpr double PI = 3.141592653589793;
 const uint8_t HELP_TEXT[] = "WASD - move\r\nup and down - zoom in/out\r\nleft and right - rotate left/right";
 constexpr int32_t HELP_TEXT_COUNT = 75;
 static_assert(sizeof HELP_TEXT == HELP_TEXT_COUNT, "74 characters and the zero");
-
-bool any_key_held() {
-    return key_w != 0 || key_a != 0 || key_s != 0 || key_d != 0 || key_up != 0 || key_down != 0 ||
-           key_left != 0 || key_right != 0;
-}
 }  // namespace
 
-void mandelbrot_steer(MandelbrotView& view) {
-    if (any_key_held()) view.help_fade_step = HELP_FADE_STEP;
+void mandelbrot_steer(MandelbrotView& view, const HeldKeys& keys) {
+    if (any_key_held(keys)) view.help_fade_step = HELP_FADE_STEP;
 
     // The pan is measured with the zoom as the frame found it. Where two
     // opposite keys are held, the later test wins: D over A, W over S.
     double pan = double(PAN_STEP) / double(view.zoom);
     Vec2 step = {0.0f, 0.0f};
-    if (key_a != 0) step.x = float(-pan);
-    if (key_d != 0) step.x = float(pan);
-    if (key_s != 0) step.y = float(pan);
-    if (key_w != 0) step.y = float(-pan);
+    if (keys.a) step.x = float(-pan);
+    if (keys.d) step.x = float(pan);
+    if (keys.s) step.y = float(pan);
+    if (keys.w) step.y = float(-pan);
 
-    if (key_down != 0) view.zoom = float(double(view.zoom) * ZOOM_OUT);
-    if (key_up != 0) view.zoom = float(double(view.zoom) * ZOOM_IN);
+    if (keys.down) view.zoom = float(double(view.zoom) * ZOOM_OUT);
+    if (keys.up) view.zoom = float(double(view.zoom) * ZOOM_IN);
     // Unbounded, 965 frames of Down would leave a subnormal that neither
     // factor changes any more, and 931 of Up would overflow to infinity.
     view.zoom = clampf(view.zoom, MANDELBROT_ZOOM_MIN, MANDELBROT_ZOOM_MAX);
@@ -55,8 +47,8 @@ void mandelbrot_steer(MandelbrotView& view) {
     if (extra > TURN_EXTRA_LIMIT) extra = TURN_EXTRA_LIMIT;
     float degrees = float(extra + TURN_BASE);
     double turn = double(degrees) * double(ONE_DEGREE) * PI;
-    if (key_left != 0) view.angle = float(double(view.angle) - turn);
-    if (key_right != 0) view.angle = float(double(view.angle) + turn);
+    if (keys.left) view.angle = float(double(view.angle) - turn);
+    if (keys.right) view.angle = float(double(view.angle) + turn);
 
     // Turned with the view, so that W always heads for the top edge.
     rotate2f(&step, 0.0f, 0.0f, view.angle);
@@ -65,12 +57,11 @@ void mandelbrot_steer(MandelbrotView& view) {
 }
 
 void draw_mandelbrot_help(MandelbrotView& view) {
-    draw_fading_help(&view.help_alpha, view.help_fade_step, HELP_TEXT, HELP_TEXT_COUNT);
+    draw_fading_help(view.help_alpha, view.help_fade_step, HELP_TEXT, HELP_TEXT_COUNT);
 }
 
-void scene_5_frame(float t, int32_t) {
-    mandelbrot_steer(mandelbrot_view);
-    draw_mandelbrot(mandelbrot_view, t);
+void scene_5_frame(const Frame& frame) {
+    mandelbrot_steer(mandelbrot_view, frame.keys);
+    draw_mandelbrot(mandelbrot_view, frame.t);
     draw_mandelbrot_help(mandelbrot_view);
-    end_scene_if_due(t);
 }

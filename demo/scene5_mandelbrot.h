@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "hw/keyboard.h"
+
 // Points that never escape stop here; they are coloured like any other count.
 constexpr int32_t MANDELBROT_MAX_ITER = 101;
 
@@ -23,7 +25,7 @@ struct MandelbrotView {
 // Lives for the whole run; a second visit would resume where it stopped.
 extern MandelbrotView mandelbrot_view;
 
-// Pan, zoom and rotation from the held keys, and the start of the help fade.
-void mandelbrot_steer(MandelbrotView& view);
+// Pan, zoom and rotation from the frame's keys, and the start of the help fade.
+void mandelbrot_steer(MandelbrotView& view, const HeldKeys& keys);
 // Draws the help text while it is still visible, one fade step per call.
 void draw_mandelbrot_help(MandelbrotView& view);

@@ -2,7 +2,6 @@
 #include "demo/scene6_diamond_bands.h"
 
 #include "demo/scenes.h"
-#include "demo/sequencer.h"
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "math/vec.h"
@@ -91,7 +90,6 @@ void draw_diamond_bands(float t, int32_t scene_frame) {
     }
 }
 
-void scene_6_frame(float t, int32_t) {
-    draw_diamond_bands(t, scene_frame);
-    end_scene_if_due(t);
+void scene_6_frame(const Frame& frame) {
+    draw_diamond_bands(frame.t, frame.scene_frame);
 }

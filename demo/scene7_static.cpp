@@ -1,11 +1,10 @@
 // Scene 7: three seconds of grey static, one generator draw per pixel.
 #include "demo/scenes.h"
-#include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "hw/display.h"
 #include "hw/random.h"
 
-void scene_7_frame(float t, int32_t) {
+void scene_7_frame(const Frame&) {
     if (palette_id != PALETTE_GREY) {
         load_grey_palette();
         palette_id = PALETTE_GREY;
@@ -15,5 +14,4 @@ void scene_7_frame(float t, int32_t) {
             put_pixel(x, y, random_next() & 0xFF);
         }
     }
-    end_scene_if_due(t);
 }

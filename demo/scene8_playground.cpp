@@ -18,14 +18,39 @@
 
 PlaygroundView playground_view = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
 
-// Position equals collider centre; the unrotated boxes rest 0.01 above the
-// floor plane y = -1, which the player's sphere of radius 1 just touches.
+ShaderFrame playground_shading;
+
+namespace {
+const PixelShader floor_shader_record = {floor_shader, nullptr};
+const PixelShader ripple_shader_record = {ripple_shader, &playground_shading};
+
+// The four boxes, once: where each stands, its size and turn, and how it
+// is drawn. They never move, so their colliders keep these values. The
+// unrotated boxes rest 0.01 above the floor plane y = -1, which the
+// player's sphere of radius 1 just touches; the QR box has no shader so
+// that its symbol stays sharp enough to be read.
+struct PlacedBox {
+    Vec3 centre, half_size, angles;
+    const BoxFaceSet* faces;
+    const PixelShader* shader;
+};
+constexpr PlacedBox PLACED_BOXES[PLAYGROUND_BODY_COUNT - 1] = {
+    {{0, 0.01f, 8}, {1, 1, 1}, {0, 0, 0}, &face_texture_set, &ripple_shader_record},
+    {{0, 1.01f, -8}, {2, 2, 2}, {1, 1, 0}, &face_texture_set, &ripple_shader_record},
+    {{-8, 0.51f, 0}, {1.5f, 1.5f, 1.5f}, {0, 0, 0}, &qr_face_set, nullptr},
+    {{8, -0.49f, 0}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, &face_texture_set, &ripple_shader_record},
+};
+
+// A box's body: its position is its collider's centre.
+constexpr Body box_body(const PlacedBox& box) {
+    return {box.centre, {0, 0, 0}, 0, {COLLIDER_BOX, box.centre, box.angles, box.half_size}};
+}
+}  // namespace
+
 Body playground_bodies[PLAYGROUND_BODY_CAPACITY] = {
     {{0, 0, 0}, {0, 0, 0}, 0, {COLLIDER_SPHERE, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}}},
-    {{0, 0.01f, 8}, {0, 0, 0}, 0, {COLLIDER_BOX, {0, 0.01f, 8}, {0, 0, 0}, {1, 1, 1}}},
-    {{0, 1.01f, -8}, {0, 0, 0}, 0, {COLLIDER_BOX, {0, 1.01f, -8}, {1, 1, 0}, {2, 2, 2}}},
-    {{-8, 0.51f, 0}, {0, 0, 0}, 0, {COLLIDER_BOX, {-8, 0.51f, 0}, {0, 0, 0}, {1.5f, 1.5f, 1.5f}}},
-    {{8, -0.49f, 0}, {0, 0, 0}, 0, {COLLIDER_BOX, {8, -0.49f, 0}, {0, 0, 0}, {0.5f, 0.5f, 0.5f}}},
+    box_body(PLACED_BOXES[0]), box_body(PLACED_BOXES[1]),
+    box_body(PLACED_BOXES[2]), box_body(PLACED_BOXES[3]),
 };
 
 PhysicsWorld playground_world = {playground_bodies, PLAYGROUND_BODY_COUNT, PLAYGROUND_BODY_CAPACITY};
@@ -39,13 +64,10 @@ TriangleList playground_list = {
 // The floor's shader never reads its texture: only the size is given.
 const Texture blank_texture = {nullptr, 32, 32};
 
-ShaderFrame playground_shading;
-
 namespace {
 
 constexpr float MOVE_STEP = 0.1f;  // world units per frame
 constexpr float TURN_STEP = 0.1f;  // radians per frame
-constexpr float HELP_FADE_STEP = 0.03f;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double PI = 3.141592653589793;
 
@@ -69,31 +91,10 @@ const uint8_t HELP_TEXT[] = "Move with WASD\r\nRotate camera with arrow keys";
 constexpr int32_t HELP_TEXT_COUNT = 46;
 static_assert(sizeof HELP_TEXT == HELP_TEXT_COUNT, "45 characters and the zero");
 
-const PixelShader floor_shader_record = {floor_shader, nullptr};
-const PixelShader ripple_shader_record = {ripple_shader, &playground_shading};
 
-struct PlacedBox {
-    Vec3 centre, half_size, angles;
-    const BoxFaceSet* faces;
-    const PixelShader* shader;
-};
-
-// The bodies' colliders, which never move; the QR box has no shader so
-// that its symbol stays sharp enough to be read.
-const PlacedBox placed_boxes[4] = {
-    {{0, 0.01f, 8}, {1, 1, 1}, {0, 0, 0}, &face_texture_set, &ripple_shader_record},
-    {{0, 1.01f, -8}, {2, 2, 2}, {1, 1, 0}, &face_texture_set, &ripple_shader_record},
-    {{-8, 0.51f, 0}, {1.5f, 1.5f, 1.5f}, {0, 0, 0}, &qr_face_set, nullptr},
-    {{8, -0.49f, 0}, {0.5f, 0.5f, 0.5f}, {0, 0, 0}, &face_texture_set, &ripple_shader_record},
-};
 
 constexpr float FLOOR_Y = -1.0f;
 constexpr float FLOOR_EDGE = 100.0f;
-
-bool any_key_held() {
-    return key_w != 0 || key_a != 0 || key_s != 0 || key_d != 0 || key_up != 0 || key_down != 0 ||
-           key_left != 0 || key_right != 0;
-}
 
 float add_step(float angle, double step) {
     return float(double(angle) + step);
@@ -101,23 +102,23 @@ float add_step(float angle, double step) {
 
 }  // namespace
 
-Vec3 playground_steer(PlaygroundView& view) {
-    if (any_key_held()) view.help_fade_step = HELP_FADE_STEP;
+Vec3 playground_steer(PlaygroundView& view, const HeldKeys& keys) {
+    if (any_key_held(keys)) view.help_fade_step = HELP_FADE_STEP;
     Vec3 move = {0.0f, 0.0f, 0.0f};
-    if (key_a != 0) {
+    if (keys.a) {
         move.x = -MOVE_STEP;
-    } else if (key_d != 0) {
+    } else if (keys.d) {
         move.x = MOVE_STEP;
     }
-    if (key_s != 0) {
+    if (keys.s) {
         move.z = -MOVE_STEP;
-    } else if (key_w != 0) {
+    } else if (keys.w) {
         move.z = MOVE_STEP;
     }
-    if (key_left != 0) view.yaw = add_step(view.yaw, -double(TURN_STEP));
-    if (key_right != 0) view.yaw = add_step(view.yaw, TURN_STEP);
-    if (key_up != 0) view.pitch = add_step(view.pitch, -double(TURN_STEP));
-    if (key_down != 0) view.pitch = add_step(view.pitch, TURN_STEP);
+    if (keys.left) view.yaw = add_step(view.yaw, -double(TURN_STEP));
+    if (keys.right) view.yaw = add_step(view.yaw, TURN_STEP);
+    if (keys.up) view.pitch = add_step(view.pitch, -double(TURN_STEP));
+    if (keys.down) view.pitch = add_step(view.pitch, TURN_STEP);
     return move;
 }
 
@@ -189,7 +190,7 @@ void draw_playground_sky(float pitch) {
 }
 
 void add_playground_geometry(TriangleList& list) {
-    for (const PlacedBox& b : placed_boxes) {
+    for (const PlacedBox& b : PLACED_BOXES) {
         add_box(list, b.centre, b.half_size, b.angles, *b.faces, b.shader);
     }
     Quad floor = {};
@@ -203,7 +204,7 @@ void add_playground_geometry(TriangleList& list) {
 }
 
 void draw_playground_help(PlaygroundView& view) {
-    draw_fading_help(&view.help_alpha, view.help_fade_step, HELP_TEXT, HELP_TEXT_COUNT);
+    draw_fading_help(view.help_alpha, view.help_fade_step, HELP_TEXT, HELP_TEXT_COUNT);
 }
 
 void glitch_frame(int32_t tick) {
@@ -243,7 +244,8 @@ void glitch_frame(int32_t tick) {
     }
 }
 
-void scene_8_frame(float t, int32_t) {
+void scene_8_frame(const Frame& frame) {
+    const float t = frame.t;
     if (palette_id != PALETTE_RGB332) {
         load_rgb332_palette();
         palette_id = PALETTE_RGB332;
@@ -251,7 +253,7 @@ void scene_8_frame(float t, int32_t) {
     PlaygroundView& view = playground_view;
     const bool playing = t >= PLAYGROUND_PLAY_START;
     Vec3 move = {0.0f, 0.0f, 0.0f};
-    if (playing) move = playground_steer(view);
+    if (playing) move = playground_steer(view, frame.keys);
     limit_pitch(view);
 
     // Walking follows the heading only; the pitch never tilts it.

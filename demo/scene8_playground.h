@@ -2,6 +2,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "hw/keyboard.h"
 #include "math/vec.h"
 #include "physics/body.h"
 #include "render3d/shading.h"
@@ -29,9 +30,9 @@ extern TriangleList playground_list;
 extern const Texture blank_texture;  // the floor's: a size without pixels
 extern ShaderFrame playground_shading;  // the ripple shader's phase
 
-// The held keys: starts the help fade, turns and tilts the view, and
-// returns the step in the player's own frame (A over D, S over W).
-Vec3 playground_steer(PlaygroundView& view);
+// The frame's keys: start the help fade, turn and tilt the view, and
+// give the step in the player's own frame (A over D, S over W).
+Vec3 playground_steer(PlaygroundView& view, const HeldKeys& keys);
 // Pitch held within +-pi/2.
 void limit_pitch(PlaygroundView& view);
 // One random draw, and five more when the camera jumps (one frame in 20).

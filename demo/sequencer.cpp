@@ -2,57 +2,64 @@
 
 #include "demo/overlay.h"
 #include "demo/scenes.h"
+#include "gfx/back_buffer.h"
 #include "hw/timer.h"
 
 int32_t scene_index;
 int32_t scene_frame;
 
 namespace {
-// When each scene hands over to the next; scene 8 runs for ever.
-constexpr float scene_end_times[SCENE_COUNT - 1] = {
-    20.0f, 40.0f, 70.0f, 90.0f, 120.0f, 150.0f, 180.0f, 183.0f,
+// One row a scene: what starts it, what draws its frames, and the time it
+// hands over to the next; scene 8 runs for ever.
+struct Scene {
+    void (*start)();
+    void (*draw)(const Frame& frame);
+    float end;
+};
+constexpr float NEVER = 0.0f;  // the last scene's end, never read
+const Scene PROGRAMME[SCENE_COUNT] = {
+    {nullptr, scene_0_frame, 20.0f},        {scene_1_start, scene_1_frame, 40.0f},
+    {nullptr, scene_2_frame, 70.0f},        {nullptr, scene_3_frame, 90.0f},
+    {nullptr, scene_4_frame, 120.0f},       {nullptr, scene_5_frame, 150.0f},
+    {nullptr, scene_6_frame, 180.0f},       {nullptr, scene_7_frame, 183.0f},
+    {nullptr, scene_8_frame, NEVER},
 };
 constexpr int32_t LAST_SCENE = SCENE_COUNT - 1;
 constexpr int32_t FIRST_COUNTDOWN_SCENE = 2;
 constexpr int32_t LAST_COUNTDOWN_SCENE = 6;
+
+// At a scene's end time: the next scene begins, its frame count from 0.
+void hand_over(int32_t next) {
+    scene_frame = 0;
+    scene_index = next;
+    if (PROGRAMME[next].start != nullptr) PROGRAMME[next].start();
+}
 }  // namespace
 
-bool end_scene_if_due(float t) {
-    int32_t scene = scene_index;
-    if (scene < 0 || scene >= LAST_SCENE || t < scene_end_times[scene]) return false;
-    scene_frame = 0;
-    scene_index = scene + 1;
-    return true;
-}
-
 void draw_frame() {
-    // One consistent time for the whole frame, however many ticks pass.
-    int32_t scene = scene_index;
-    int32_t ms = clock_ms;
-    float t = clock_seconds;
+    // One consistent time and one look at the keys for the whole frame,
+    // however many ticks pass.
+    const int32_t scene = scene_index;
+    Frame frame;
+    frame.ms = clock_ms;
+    frame.t = clock_seconds;
+    frame.keys = held_keys();
+    frame.scene_frame = scene_frame;
 
-    // Each branch draws its picture, then hands over when its time is up,
-    // so the frame of the switch still shows the old scene.
-    switch (scene) {
-        case 0: scene_0_frame(t, ms); break;
-        case 1: scene_1_frame(t, ms); break;
-        case 2: scene_2_frame(t, ms); break;
-        case 3: scene_3_frame(t, ms); break;
-        case 4: scene_4_frame(t, ms); break;
-        case 5: scene_5_frame(t, ms); break;
-        case 6: scene_6_frame(t, ms); break;
-        case 7: scene_7_frame(t, ms); break;
-        case 8: scene_8_frame(t, ms); break;
-        default: break;
+    // The frame of the switch still shows the old scene; the overlay
+    // already follows the new one.
+    if (scene >= 0 && scene < SCENE_COUNT) {
+        PROGRAMME[scene].draw(frame);
+        if (scene < LAST_SCENE && frame.t >= PROGRAMME[scene].end) hand_over(scene + 1);
     }
 
     if (scene_index >= FIRST_COUNTDOWN_SCENE && scene_index <= LAST_COUNTDOWN_SCENE) {
-        draw_countdown(t, scene_index);
+        draw_countdown(frame.t, scene_index);
     }
     if (scene_index >= 0 && scene_index <= LAST_COUNTDOWN_SCENE) {
-        draw_message_band(ms);
+        draw_message_band(frame.ms);
     }
 
-    frame_ready = 1;
+    present_at_next_tick(back_buffer);
     scene_frame += 1;
 }

@@ -1,6 +1,7 @@
 #include "hw/display.h"
 
 #include "hw/ports.h"
+#include "hw/video_memory.h"
 
 int32_t palette_id = PALETTE_NONE;
 
@@ -102,4 +103,11 @@ void load_grey_palette() {
         set_entry(i, level, level, level);
     }
     load_palette(palette_buffer);
+}
+
+void show_frame(const uint8_t* frame) {
+    const uint32_t* source = reinterpret_cast<const uint32_t*>(frame);
+    for (int i = 0; i < VIDEO_MEMORY_BYTES / 4; ++i) {
+        video_memory[i] = source[i];
+    }
 }

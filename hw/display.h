@@ -1,4 +1,5 @@
-// Mode 13h (320x200, 256 colours, chained) and the DAC palettes.
+// Mode 13h (320x200, 256 colours, chained), the DAC palettes, and the
+// frame on the screen.
 #pragma once
 #include <stdint.h>
 
@@ -22,3 +23,7 @@ void set_video_mode();
 void load_palette(const uint8_t* palette);
 void load_rgb332_palette();
 void load_grey_palette();
+
+// Copies a whole frame (VIDEO_MEMORY_BYTES bytes, 4-byte aligned) into
+// video memory, a 32-bit word at a time.
+void show_frame(const uint8_t* frame);

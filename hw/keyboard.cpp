@@ -35,6 +35,14 @@ constexpr uint32_t SCAN_RIGHT = 0x4D;
 constexpr uint32_t SCAN_DOWN = 0x50;
 }  // namespace
 
+HeldKeys held_keys() {
+    return {key_w != 0, key_a != 0, key_s != 0, key_d != 0, key_up != 0, key_down != 0, key_left != 0, key_right != 0};
+}
+
+bool any_key_held(const HeldKeys& keys) {
+    return keys.w || keys.a || keys.s || keys.d || keys.up || keys.down || keys.left || keys.right;
+}
+
 void keyboard_irq() {
     // The interrupt itself says a byte is waiting; the status port is not read.
     uint32_t byte = inb(KEYBOARD_DATA);

@@ -1,4 +1,5 @@
-// Held-key flags for the eight keys the interactive scenes read.
+// Held-key flags for the eight keys the interactive scenes read, and one
+// look at all eight for a frame.
 #pragma once
 #include <stdint.h>
 
@@ -13,8 +14,17 @@ extern volatile int32_t key_down;
 extern volatile int32_t key_left;
 extern volatile int32_t key_right;
 
-// Runs on every IRQ 1: reads one scan code (set 1) and updates the flags.
-void keyboard_irq();
+// The eight flags as they stand, each read once: the frame loop takes
+// this with the frame's time, so that a frame sees one set of keys.
+struct HeldKeys {
+    bool w, a, s, d, up, down, left, right;
+};
+HeldKeys held_keys();
+bool any_key_held(const HeldKeys& keys);
+
+// Runs on every IRQ 1, called by the interrupt stub (hence the C name):
+// reads one scan code (set 1) and updates the flags.
+extern "C" void keyboard_irq();
 
 // Reads and drops the bytes waiting in the keyboard controller. Called once
 // before interrupts are enabled; see keyboard.cpp.

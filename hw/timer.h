@@ -2,12 +2,17 @@
 #pragma once
 #include <stdint.h>
 
-// 0: the frame code owns back_buffer. 1: a finished frame waits for the tick.
+// 0: the frame code owns its frame. 1: a finished frame waits for the tick.
 extern volatile int32_t frame_ready;
 
 extern volatile int32_t tick_count;   // ticks since interrupts were enabled
 extern volatile float clock_seconds;  // +1/60 per tick, rounded to float
 extern volatile int32_t clock_ms;     // +16 per tick (1000/60 truncated)
 
-// Runs on every IRQ 0: presents a finished frame, then advances the clocks.
-void timer_tick();
+// Hands a finished frame (VIDEO_MEMORY_BYTES bytes, 4-byte aligned) to the
+// next tick, which shows it; until then the frame code leaves it alone.
+void present_at_next_tick(const uint8_t* frame);
+
+// Runs on every IRQ 0, called by the interrupt stub (hence the C name):
+// shows a finished frame through the display, then advances the clocks.
+extern "C" void timer_tick();

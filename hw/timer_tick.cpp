@@ -1,6 +1,5 @@
-#include "gfx/back_buffer.h"
+#include "hw/display.h"
 #include "hw/timer.h"
-#include "hw/video_memory.h"
 
 volatile int32_t frame_ready;
 volatile int32_t tick_count;
@@ -10,15 +9,19 @@ volatile int32_t clock_ms;
 namespace {
 constexpr double SECONDS_PER_TICK = 0.016666666666666666;
 constexpr double MILLISECONDS_PER_TICK = 16.666666666666668;
-constexpr int FRAME_WORDS = SCREEN_PIXELS / 4;
+
+// Written before frame_ready by the frame code, read after it by the tick.
+const uint8_t* volatile ready_frame;
 }  // namespace
+
+void present_at_next_tick(const uint8_t* frame) {
+    ready_frame = frame;
+    frame_ready = 1;
+}
 
 void timer_tick() {
     if (frame_ready != 0) {
-        const uint32_t* source = reinterpret_cast<const uint32_t*>(back_buffer);
-        for (int i = 0; i < FRAME_WORDS; ++i) {
-            video_memory[i] = source[i];
-        }
+        show_frame(ready_frame);
         frame_ready = 0;
     }
     tick_count = tick_count + 1;

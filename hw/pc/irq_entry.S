@@ -1,6 +1,7 @@
 // Interrupt entry stubs. The gates are interrupt gates, so the processor
 // has already cleared IF; the stubs say so again, save everything the
-// interrupted frame code may be using, and call the C++ handler.
+// interrupted frame code may be using, and call the handler (declared
+// extern "C" in hw/timer.h and hw/keyboard.h).
 //
 // The frame code may be in the middle of floating-point work when a tick
 // arrives and timer_tick itself does floating-point arithmetic, so the
@@ -45,8 +46,8 @@
     iret
 .endm
 
-    IRQ_STUB irq0_entry, _Z10timer_tickv
-    IRQ_STUB irq1_entry, _Z12keyboard_irqv
+    IRQ_STUB irq0_entry, timer_tick
+    IRQ_STUB irq1_entry, keyboard_irq
 
 // Lines 2-15 are not used. They are not acknowledged: a line left in
 // service holds back only itself and lower priorities, and IRQ 0 and 1

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "demo/scene1_noise_column.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"

@@ -9,6 +9,7 @@
 
 #include "demo/scene0_ring_field.h"
 #include "demo/scene0_spin_fast.h"
+#include "demo/scene1_noise_column.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
@@ -16,6 +17,7 @@
 #include "hw/random.h"
 #include "hw/timer.h"
 #include "math/sine.h"
+#include "tests/unit/frame_at.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ TEST(Scene0RingField, HandWorkedPoints) {
         spin_sin = c.sn;
         spin_cos = c.cs;
         scene_frame = c.frame;
-        EXPECT_EQ(ring_field(c.x, c.y), c.expected) << c.x << "," << c.y;
+        EXPECT_EQ(ring_field(c.x, c.y, scene_frame), c.expected) << c.x << "," << c.y;
     }
 }
 
@@ -71,8 +73,8 @@ TEST(Scene0RingField, CentreHoldsTheFrameCountWhateverTheSpin) {
         for (int32_t frame : frames) {
             set_spin(float(3.0 * t + 1.0));
             scene_frame = frame;
-            EXPECT_EQ(ring_field(160, 100), frame) << "t " << t;
-            EXPECT_EQ(uint8_t(~ring_field(160, 100)), uint8_t(~frame));
+            EXPECT_EQ(ring_field(160, 100, scene_frame), frame) << "t " << t;
+            EXPECT_EQ(uint8_t(~ring_field(160, 100, scene_frame)), uint8_t(~frame));
         }
     }
 }
@@ -151,7 +153,7 @@ TEST(Scene0SpinPoint, PairTakesTheColourOfItsFirstColumnAndCountsOnlyIt) {
     };
     for (const Case& c : cases) {
         std::memset(back_buffer, 0xAA, sizeof back_buffer);
-        EXPECT_EQ(plot_spun_pair(c.x, c.y), c.on_screen) << c.x << "," << c.y;
+        EXPECT_EQ(plot_spun_pair(c.x, c.y, scene_frame), c.on_screen) << c.x << "," << c.y;
         uint8_t colour = uint8_t(~(5 * 3 + c.x));
         int changed = 0;
         for (int i = 0; i < SCREEN_PIXELS; ++i) {
@@ -174,12 +176,12 @@ TEST(Scene0Sierpinski, SideOfOnePlotsTwoPairsAndStops) {
             int32_t y = 60;
             // What the two pairs alone give, in their order.
             std::memset(back_buffer, 0x11, sizeof back_buffer);
-            plot_spun_pair(x, y);
-            plot_spun_pair(x + 1, y);
+            plot_spun_pair(x, y, scene_frame);
+            plot_spun_pair(x + 1, y, scene_frame);
             std::vector<uint8_t> expected(back_buffer, back_buffer + SCREEN_PIXELS);
 
             std::memset(back_buffer, 0x11, sizeof back_buffer);
-            draw_sierpinski(x, y, 1);
+            draw_sierpinski(x, y, 1, scene_frame);
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), back_buffer))
                 << "angle " << angle << " x " << x;
         }
@@ -190,8 +192,8 @@ TEST(Scene0Sierpinski, OffScreenSidesDrawNothing) {
     spin_sin = 0.0f;
     spin_cos = 1.0f;
     std::memset(back_buffer, 0x33, sizeof back_buffer);
-    draw_sierpinski(1000, 1000, 600);   // wholly off the screen
-    draw_sierpinski(-3000, -3000, 8192);  // around the screen: its sides miss it
+    draw_sierpinski(1000, 1000, 600, scene_frame);   // wholly off the screen
+    draw_sierpinski(-3000, -3000, 8192, scene_frame);  // around the screen: its sides miss it
     for (int i = 0; i < SCREEN_PIXELS; ++i) ASSERT_EQ(back_buffer[i], 0x33);
 }
 
@@ -290,7 +292,7 @@ TEST(Scene0Frame, PaletteOnFirstFrameThenOnMultiplesOfSixtyTicks) {
         tick_count = c.ticks;
         scene_index = 0;
         uint32_t before = random_state;
-        scene_0_frame(5.0f, 1600);
+        scene_0_frame(frame_at(5.0f, 1600));
         EXPECT_EQ(palette_id, PALETTE_SCENE0);
         EXPECT_EQ(random_state != before, c.loads) << "ticks " << c.ticks;
     }
@@ -308,16 +310,16 @@ TEST(Scene0Frame, RingFieldThenOutlineAsWritten) {
         tick_count = 1;
         scene_index = 0;
         scene_frame = c.frame;
-        scene_0_frame(c.t, c.ms);
+        scene_0_frame(frame_at(c.t, c.ms));
         std::vector<uint8_t> drawn(back_buffer, back_buffer + SCREEN_PIXELS);
 
         // The same frame from the definitions, pixel by pixel, with the spin
         // the frame left behind.
         for (int32_t y = 0; y < 200; ++y) {
-            for (int32_t x = 0; x < 320; ++x) back_buffer[y * 320 + x] = uint8_t(~ring_field(x, y));
+            for (int32_t x = 0; x < 320; ++x) back_buffer[y * 320 + x] = uint8_t(~ring_field(x, y, scene_frame));
         }
         EXPECT_EQ(back_buffer[100 * 320 + 160], uint8_t(~c.frame));
-        draw_sierpinski(0, 0, c.ms % 320 + 320);
+        draw_sierpinski(0, 0, c.ms % 320 + 320, scene_frame);
         EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), back_buffer)) << "t " << c.t;
         float angle = float(3.0 * double(c.t) + 1.0 + double(0.2f) * fast_sin(float(6.283185307179586 * c.t)));
         EXPECT_EQ(spin_sin, fast_sin(angle));
@@ -325,7 +327,9 @@ TEST(Scene0Frame, RingFieldThenOutlineAsWritten) {
     }
 }
 
-TEST(Scene0Frame, SwitchSeedsTheDiscCentresXThenY) {
+TEST(Scene0Frame, HandOverSeedsTheDiscCentresXThenY) {
+    // The whole frame as the sequencer draws it: scene 0's picture, then
+    // at 20 s the hand-over to scene 1, whose start seeds the discs.
     build_sin_table();
     struct Case {
         float t;
@@ -336,13 +340,15 @@ TEST(Scene0Frame, SwitchSeedsTheDiscCentresXThenY) {
         for (Vec2i& d : disc_centres) d = {-7, -7};
         palette_id = PALETTE_SCENE0;
         tick_count = 1;  // no palette this frame: the only draws are the centres
+        clock_seconds = c.t;
+        clock_ms = 19200;
         scene_index = 0;
         scene_frame = 1199;
         random_state = 0x0BADCAFE;
         std::vector<int32_t> draws = draws_from(random_state, 32);
-        scene_0_frame(c.t, 19200);
+        draw_frame();
         EXPECT_EQ(scene_index, c.switches ? 1 : 0);
-        EXPECT_EQ(scene_frame, c.switches ? 0 : 1199);
+        EXPECT_EQ(scene_frame, c.switches ? 1 : 1200) << "counted from 0 in the new scene";
         EXPECT_EQ(random_state, state_after(0x0BADCAFE, c.switches ? 32 : 0));
         for (int k = 0; k < DISC_COUNT; ++k) {
             if (c.switches) {

@@ -6,13 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "demo/scene1_noise_column.h"
 #include "demo/scenes.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "host/sim/harness.h"
 #include "hw/display.h"
 #include "hw/random.h"
+#include "hw/timer.h"
 #include "math/sine.h"
+#include "tests/unit/frame_at.h"
 
 namespace {
 
@@ -244,7 +247,7 @@ TEST(Scene1Frame, DrawsPerFrameAndPaletteOnce) {
         const uint32_t before = 0x600DF00D;
         random_state = before;
         size_t writes_before = sim::port_writes().size();
-        scene_1_frame(t, 25008);
+        scene_1_frame(frame_at(t, 25008));
         EXPECT_EQ(random_state, state_after(before, 64000 + 200 + 2 * c.offscreen_discs))
             << c.offscreen_discs << " respawns";
         EXPECT_EQ(palette_id, PALETTE_SCENE1);
@@ -259,16 +262,18 @@ TEST(Scene1Frame, DrawsPerFrameAndPaletteOnce) {
     EXPECT_EQ(std::memcmp(sim::vga.dac, expected, PALETTE_BYTES), 0);
 }
 
-TEST(Scene1Frame, SwitchAtFortySeconds) {
+TEST(Scene1Frame, HandsOverAtFortySeconds) {
     build_sin_table();
     for (float t : {39.99f, 40.0f}) {
         park_discs();
         palette_id = PALETTE_SCENE1;
+        clock_seconds = t;
+        clock_ms = 39984;
         scene_index = 1;
         scene_frame = 1200;
-        scene_1_frame(t, 39984);
+        draw_frame();
         EXPECT_EQ(scene_index, t >= 40.0f ? 2 : 1);
-        EXPECT_EQ(scene_frame, t >= 40.0f ? 0 : 1200);
+        EXPECT_EQ(scene_frame, t >= 40.0f ? 1 : 1201) << "restarted by the hand-over, then counted";
     }
 }
 

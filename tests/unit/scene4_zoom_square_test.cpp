@@ -10,6 +10,7 @@
 #include "gfx/back_buffer.h"
 #include "math/sine.h"
 #include "render3d/rasterizer.h"
+#include "tests/unit/frame_at.h"
 #include "tests/unit/test_names.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST_P(ZoomSquareCover, SmallestSquareHoldsTheScreenAndEveryPixelIsDrawn) {
     std::memset(depth_buffer, 0, sizeof depth_buffer);
     zoom_half_size = 311.0f;  // grows to 320.3 .. 329.7 inside the frame
     zoom_mark = 1e9f;
-    scene_4_frame(t, 0);
+    scene_4_frame(frame_at(t, 0));
     int missed = 0;
     for (int n = 0; n < SCREEN_PIXELS; ++n) missed += depth_buffer[n] != 1.0f;
     EXPECT_EQ(missed, 0) << "t = " << t;

@@ -35,7 +35,7 @@ protected:
 
 MandelbrotView steered(MandelbrotView view, unsigned keys) {
     hold(keys);
-    mandelbrot_steer(view);
+    mandelbrot_steer(view, held_keys());
     hold(0);
     return view;
 }

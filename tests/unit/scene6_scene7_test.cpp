@@ -13,10 +13,12 @@
 #include "host/sim/harness.h"
 #include "hw/display.h"
 #include "hw/random.h"
+#include "hw/timer.h"
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "math/vec.h"
 #include "tables/colour_ring.h"
+#include "tests/unit/frame_at.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ TEST(Scene6Bands, MatchTheirDefinitionPixelForPixel) {
         draw_diamond_bands_by_definition(c.t, c.frame);
         const std::vector<uint8_t> expected(back_buffer, back_buffer + SCREEN_PIXELS);
         std::memset(back_buffer, 0, sizeof back_buffer);
-        scene_6_frame(c.t, 0);
+        scene_6_frame(frame_at(c.t, 0));
         int differing = 0;
         for (int i = 0; i < SCREEN_PIXELS; ++i) differing += back_buffer[i] != expected[i];
         EXPECT_EQ(differing, 0) << "t " << c.t;
@@ -67,21 +69,22 @@ TEST(Scene6Bands, FlashEveryTenFramesAndSwitchAtOneEighty) {
     for (const Case& c : cases) {
         scene_index = 6;
         scene_frame = c.frame_a;
-        scene_6_frame(170.0f, 0);
+        scene_6_frame(frame_at(170.0f, 0));
         std::copy(back_buffer, back_buffer + SCREEN_PIXELS, first.begin());
         scene_index = 6;
         scene_frame = c.frame_b;
-        scene_6_frame(170.0f, 0);
+        scene_6_frame(frame_at(170.0f, 0));
         for (int i = 0; i < SCREEN_PIXELS; ++i) {
             ASSERT_EQ(first[i] ^ back_buffer[i], c.xor_between) << c.frame_a << " vs " << c.frame_b;
         }
     }
     for (float t : {179.99f, 180.0f}) {
+        clock_seconds = t;
         scene_index = 6;
         scene_frame = 1799;
-        scene_6_frame(t, 0);
+        draw_frame();
         EXPECT_EQ(scene_index, t >= 180.0f ? 7 : 6);
-        EXPECT_EQ(scene_frame, t >= 180.0f ? 0 : 1799);
+        EXPECT_EQ(scene_frame, t >= 180.0f ? 1 : 1800) << "restarted by the hand-over, then counted";
     }
 }
 
@@ -105,7 +108,8 @@ TEST(Scene7Static, OneDrawPerPixelInOrderAndTheGreyPalette) {
         const uint32_t before = 0xFEEDBEEF ^ uint32_t(c.t * 100);
         random_state = before;
         size_t writes_before = sim::port_writes().size();
-        scene_7_frame(c.t, 0);
+        clock_seconds = c.t;
+        draw_frame();  // scene 7 has no overlay: the static is the whole frame
         EXPECT_EQ(random_state, state_after(before, 64000)) << "t " << c.t;
         EXPECT_EQ(palette_id, PALETTE_GREY);
         EXPECT_EQ(scene_index, c.scene_after);
@@ -121,10 +125,10 @@ TEST(Scene7Static, OneDrawPerPixelInOrderAndTheGreyPalette) {
     }
     // The same generator state gives the same static.
     random_state = 77;
-    scene_7_frame(181.0f, 0);
+    scene_7_frame(frame_at(181.0f, 0));
     std::vector<uint8_t> once(back_buffer, back_buffer + SCREEN_PIXELS);
     random_state = 77;
-    scene_7_frame(181.0f, 0);
+    scene_7_frame(frame_at(181.0f, 0));
     EXPECT_TRUE(std::equal(once.begin(), once.end(), back_buffer));
 
     // 64 grey levels, four entries each, through the DAC.

@@ -38,7 +38,7 @@ TEST(PlaygroundSteer, KeyPrecedenceAndTurns) {
     for (const Case& c : cases) {
         PlaygroundView view = {0, 0, 0, 1, 0};
         hold(c.keys);
-        Vec3 m = playground_steer(view);
+        Vec3 m = playground_steer(view, held_keys());
         EXPECT_EQ(m.x, c.move_x) << "keys " << c.keys;
         EXPECT_EQ(m.y, 0.0f) << "keys " << c.keys;
         EXPECT_EQ(m.z, c.move_z) << "keys " << c.keys;
