@@ -39,8 +39,6 @@ const PixelShader palette_cycle = {palette_cycle_shader, &box_shading};
 
 void scene2_bands(float t) {
     int32_t m = int32_t(BAND_DRIFT * double(t));
-    // Unblended, put_pixel only stores the byte.
-    const bool blended = blend_enabled != 0;
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         const int32_t row_offset = m + ROW_GRADIENT * y;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
@@ -49,11 +47,7 @@ void scene2_bands(float t) {
             int32_t n = (k + row_offset) / BAND_WIDTH;
             // r is never negative (31 bits): the unsigned remainder is r % 4.
             const uint8_t colour = ring_colour(n + int32_t(uint32_t(r) % DITHER_STEPS));
-            if (blended) {
-                put_pixel(x, y, colour);
-            } else {
-                back_buffer[y * SCREEN_WIDTH + x] = colour;
-            }
+            put_pixel(x, y, colour);
         }
     }
 }

@@ -57,13 +57,8 @@ ZoomSquare scene4_square(float t) {
 
 void scene_4_frame(const Frame& frame) {
     const float t = frame.t;
-    // Unblended, put_pixel(x, y, 0) stores a zero: clear the bytes directly.
-    if (blend_enabled == 0) {
-        for (int32_t i = 0; i < SCREEN_PIXELS; ++i) back_buffer[i] = 0;
-    } else {
-        for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-            for (int32_t x = 0; x < SCREEN_WIDTH; ++x) put_pixel(x, y, 0);
-        }
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) put_pixel(x, y, 0);
     }
     scene4_grow(t);
     ZoomSquare sq = scene4_square(t);

@@ -14,8 +14,6 @@
 #include "tables/colour_ring.h"
 
 void diamond_row(const DiamondRow& r, const DiamondColumns& columns, int32_t y) {
-    uint8_t* row = back_buffer + y * SCREEN_WIDTH;
-    const bool direct = blend_enabled == 0;
     const double *cs1 = columns.cs[0], *cs2 = columns.cs[1], *cs3 = columns.cs[2];
     const double *sn1 = columns.sn[0], *sn2 = columns.sn[1], *sn3 = columns.sn[2];
     for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
@@ -43,10 +41,6 @@ void diamond_row(const DiamondRow& r, const DiamondColumns& columns, int32_t y) 
         // v is never negative from 150 s on; a frame drawn earlier must
         // still pick a colour of the ring.
         uint8_t colour = uint8_t(r.flash ^ ring_colour(v));
-        if (direct) {
-            row[x] = colour;
-        } else {
-            put_pixel(x, y, colour);
-        }
+        put_pixel(x, y, colour);
     }
 }

@@ -174,17 +174,11 @@ void draw_playground_sky(float pitch) {
     const SkyColours& sky = sky_colours_for(pitch);
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         const uint8_t* colours = sky.rows[y];
-        // Unblended, put_pixel only stores the byte.
-        uint8_t* row = back_buffer + y * SCREEN_WIDTH;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
             // random_next gives 31 bits, never a negative number: the
             // unsigned remainder is the same and needs no sign fix-up.
             const uint8_t colour = colours[uint32_t(random_next()) % SKY_DITHER_LEVELS];
-            if (blend_enabled != 0) {
-                put_pixel(x, y, colour);
-            } else {
-                row[x] = colour;
-            }
+            put_pixel(x, y, colour);
         }
     }
 }
@@ -210,28 +204,12 @@ void draw_playground_help(PlaygroundView& view) {
 void glitch_frame(int32_t tick) {
     // In place, top to bottom and left to right: a pixel may be read after
     // it was rewritten, so smears carry down the screen.
-    const bool blended = blend_enabled != 0;
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         // random_next is never negative: unsigned remainders, the same values.
         int32_t shift = int32_t(uint32_t(random_next()) % ROW_SHIFTS) - ROW_SHIFT_CENTRE;
-        // get_pixel's clamps, done here: the three source rows are fixed
-        // for the row, and a column is clamped to 0..319.
-        const uint8_t* sources[ROW_PICKS];
-        for (int32_t pick = 0; pick < ROW_PICKS; ++pick) {
-            sources[pick] = back_buffer + clampi(y - 1 + pick, 0, SCREEN_HEIGHT - 1) * SCREEN_WIDTH;
-        }
-        uint8_t* row = back_buffer + y * SCREEN_WIDTH;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
             int32_t pick = int32_t(uint32_t(random_next()) % ROW_PICKS);
-            int32_t column = x + shift;
-            column = column < 0 ? 0 : column > SCREEN_WIDTH - 1 ? SCREEN_WIDTH - 1 : column;
-            const uint8_t colour = sources[pick][column];
-            // Unblended, put_pixel only stores the byte.
-            if (blended) {
-                put_pixel(x, y, colour);
-            } else {
-                row[x] = colour;
-            }
+            put_pixel(x, y, get_pixel(x + shift, y - 1 + pick));
         }
     }
     // Four bytes at a time: the same XOR on every byte of the word.

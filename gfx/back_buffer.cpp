@@ -53,11 +53,6 @@ uint8_t blend_by_table(const BlendTable& m, uint8_t from, uint8_t to) {
                    m.blue[from & 3][to & 3]);
 }
 
-// get_pixel's clamp, without the calls.
-inline int32_t clamp_to(int32_t v, int32_t top) {
-    return v < 0 ? 0 : v > top ? top : v;
-}
-
 // The sub-range of 0..count-1 whose offset from origin lands in 0..limit-1.
 void visible_range(int32_t origin, int32_t count, int32_t limit, int32_t* first, int32_t* end) {
     int64_t lo = origin < 0 ? -int64_t(origin) : 0;
@@ -83,12 +78,7 @@ void copy_column(int32_t x, int32_t dst_y, int32_t src_x, int32_t src_y, int32_t
     const uint8_t edge = back_buffer[(SCREEN_HEIGHT - 1) * SCREEN_WIDTH + column];
     for (int32_t j = split; j < j1; ++j) copy_buffer[k++] = edge;
 
-    if (blend_enabled != 0) {
-        for (int32_t j = j0; j < j1; ++j) put_pixel(x, dst_y + j, copy_buffer[j - j0]);
-        return;
-    }
-    uint8_t* target = back_buffer + (dst_y + j0) * SCREEN_WIDTH + x;
-    for (int32_t j = j0; j < j1; ++j, target += SCREEN_WIDTH) *target = copy_buffer[j - j0];
+    for (int32_t j = j0; j < j1; ++j) put_pixel(x, dst_y + j, copy_buffer[j - j0]);
 }
 }  // namespace
 
@@ -105,24 +95,13 @@ uint8_t blend_rgb332(uint8_t from, uint8_t to, float t) {
     return uint8_t((red & 7) * 32 + (green & 7) * 4 + (blue & 3));
 }
 
-void put_pixel(int32_t x, int32_t y, int32_t colour) {
-    int32_t index = y * SCREEN_WIDTH + x;
-    uint8_t value = uint8_t(colour & 0xFF);
-    if (blend_enabled != 0) {
-        value = blend_by_table(blend_table_for(blend_alpha), back_buffer[index], value);
-    }
-    back_buffer[index] = value;
+void put_blended_pixel(int32_t index, uint8_t value) {
+    back_buffer[index] = blend_by_table(blend_table_for(blend_alpha), back_buffer[index], value);
 }
 
 void put_pixel_clipped(int32_t x, int32_t y, int32_t colour) {
     if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
     put_pixel(x, y, colour & 0xFF);
-}
-
-uint8_t get_pixel(int32_t x, int32_t y) {
-    x = clampi(x, 0, SCREEN_WIDTH - 1);
-    y = clampi(y, 0, SCREEN_HEIGHT - 1);
-    return back_buffer[y * SCREEN_WIDTH + x];
 }
 
 void copy_rect(int32_t dst_x, int32_t dst_y, int32_t src_x, int32_t src_y, int32_t width,
@@ -150,7 +129,7 @@ void copy_rect(int32_t dst_x, int32_t dst_y, int32_t src_x, int32_t src_y, int32
     int32_t k = 0;
     for (int32_t j = j0; j < j1; ++j) {
         const int64_t sy = int64_t(src_y) + j;
-        const int32_t row = clamp_to(int32_t(sy > SCREEN_HEIGHT ? SCREEN_HEIGHT : sy), SCREEN_HEIGHT - 1);
+        const int32_t row = clampi(int32_t(sy > SCREEN_HEIGHT ? SCREEN_HEIGHT : sy), 0, SCREEN_HEIGHT - 1);
         const uint8_t* source = back_buffer + row * SCREEN_WIDTH;
         // Columns src_x + i up to 319 are read as they are; past them (src
         // + i may pass 2^31 where i is far off the screen, hence 64 bits)
@@ -160,17 +139,9 @@ void copy_rect(int32_t dst_x, int32_t dst_y, int32_t src_x, int32_t src_y, int32
         for (int32_t i = i0; i < split; ++i) copy_buffer[k++] = source[src_x + i];
         for (int32_t i = split; i < i1; ++i) copy_buffer[k++] = source[SCREEN_WIDTH - 1];
     }
-    // The staged part lands on the screen; unblended, each write is a store.
-    const bool blended = blend_enabled != 0;
+    // The staged part lands on the screen.
     for (int32_t j = j0; j < j1; ++j) {
         const uint8_t* staged = copy_buffer + (j - j0) * staged_width;
-        const int32_t row_start = (dst_y + j) * SCREEN_WIDTH;
-        for (int32_t i = i0; i < i1; ++i) {
-            if (blended) {
-                put_pixel(dst_x + i, dst_y + j, staged[i - i0]);
-            } else {
-                back_buffer[row_start + (dst_x + i)] = staged[i - i0];
-            }
-        }
+        for (int32_t i = i0; i < i1; ++i) put_pixel(dst_x + i, dst_y + j, staged[i - i0]);
     }
 }
