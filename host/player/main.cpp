@@ -155,6 +155,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Which build of the core this is: the PC's two programs give the same
+    // pixels, and so does this one.
+    printf("player: the simulated PC, running this machine's x86-64 build of the core "
+           "(float and double arithmetic in SSE2, as the PC's SSE2 program)\n");
     sim::power_on();
     sim::set_cmos_date_time(options.year, options.month, options.day, options.hour,
                             options.minute, options.second);

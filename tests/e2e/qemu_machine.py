@@ -237,6 +237,18 @@ class Guest:
         return self.bytes("program_variant", 8).split(b"\0")[0].decode("ascii", "replace")
 
 
+def stop_at(machine, seconds_now, seconds, timeout):
+    """Runs the machine (continuing it if a previous call left it stopped)
+    until seconds_now() reaches seconds, and leaves it stopped there. The
+    caller's checks then take what time they take: under icount with
+    sleep=off guest time runs ahead of the host, and on a loaded host a
+    few seconds of checking would carry the programme into the next scene."""
+    if machine.status() != "running":
+        machine.cont()
+    wait_for(lambda: seconds_now() >= seconds, timeout, "t = %s s" % seconds)
+    machine.stop()
+
+
 def wait_for(predicate, timeout, what):
     """Polls until predicate() is true and returns its value, or fails."""
     deadline = time.monotonic() + timeout

@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import (  # noqa: E402
-    boot_program, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
+    boot_program, stop_at, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
     RTC, VIDEO, FRAME_BYTES)
 from e2e_support import (  # noqa: E402
     TableSine, screen_colours, scene0_palette, scene1_palette, grey_palette,
@@ -47,19 +47,16 @@ class PaletteScenes(unittest.TestCase):
         return cls.machine.read_f32(cls.symbols[name])
 
     def look(self, seconds):
-        """Runs to the time, then returns (t, scene, palette_id, colours):
-        colours maps each byte value on the screen to the set of RGB
-        triples the screendump shows for it."""
-        wait_for(lambda: self.f32("clock_seconds") >= seconds, 900, "t = %s s" % seconds)
-        self.machine.stop()
-        try:
-            t = self.f32("clock_seconds")
-            scene = self.i32("scene_index")
-            palette = self.i32("palette_id")
-            video = self.machine.read(VIDEO, FRAME_BYTES)
-            width, height, rgb = self.machine.screendump()
-        finally:
-            self.machine.cont()
+        """Runs to the time and stops there, then returns (t, scene,
+        palette_id, colours): colours maps each byte value on the screen to
+        the set of RGB triples the screendump shows for it. The machine
+        stays stopped until the next look."""
+        stop_at(self.machine, lambda: self.f32("clock_seconds"), seconds, 900)
+        t = self.f32("clock_seconds")
+        scene = self.i32("scene_index")
+        palette = self.i32("palette_id")
+        video = self.machine.read(VIDEO, FRAME_BYTES)
+        width, height, rgb = self.machine.screendump()
         self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
         self.assertEqual((width, height), (640, 400))
         return t, scene, palette, screen_colours(rgb, video)
