@@ -4,10 +4,11 @@
 
 For each scene the screendump is matched against video memory: every byte
 value on the screen must show as the DAC entry the scene's palette gives it,
-widened to 8 bits as QEMU widens it. The run counts instructions for its
-clock (icount), so three minutes of guest time pass in a few minutes.
+widened to 8 bits as QEMU widens it. The run for scenes 1, 6 and 7 counts
+instructions for its clock (icount), so three minutes of guest time pass in
+a few minutes; scene 0's runs in real time (see Scene0Palette).
 """
-# ctest-x87: PaletteScenes.test_scene0_palette_changes_on_whole_seconds
+# ctest-x87: Scene0Palette
 import os
 import struct
 import sys
@@ -26,9 +27,11 @@ PROGRAM = "sse2"
 
 
 class PaletteScenes(unittest.TestCase):
+    ICOUNT = 3
+
     @classmethod
     def setUpClass(cls):
-        cls.machine, guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
+        cls.machine, guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=cls.ICOUNT)
         cls.symbols = guest.symbols
         wait_for(lambda: cls.i32("scene_frame") > 0, 300, "the first frame")
         table = cls.machine.read(cls.symbols["sin_table"], 4096)
@@ -74,26 +77,6 @@ class PaletteScenes(unittest.TestCase):
                 if all(seen == {tuple(widen(c) for c in scene0_palette(self.sine, m)[v])}
                        for v, seen in colours.items())]
 
-    # The two tests share one run of the programme, in the order unittest
-    # runs them (by name): scene 0 first.
-    def test_scene0_palette_changes_on_whole_seconds(self):
-        # Always one of the seven channel masks; the same within a second;
-        # redrawn on whole seconds, so over several seconds it changes.
-        masks = []
-        for seconds in (2.3, 2.8, 3.3, 4.3, 5.3, 6.3, 7.3, 8.3, 9.3):
-            t, scene, palette, colours = self.look(seconds)
-            with self.subTest(scene=0, t=t):
-                self.assertEqual(scene, 0)
-                self.assertEqual(palette, PALETTE_SCENE0)
-                found = self.matching_masks(colours)
-                self.assertEqual(len(found), 1, "the screen matches one mask's palette")
-                masks.append((t, found[0] if found else None))
-        print("scene 0 channel masks seen:", ", ".join("%.2f s: %s" % m for m in masks))
-        same_second = [(a, b) for a, b in zip(masks, masks[1:]) if int(a[0]) == int(b[0])]
-        for a, b in same_second:
-            self.assertEqual(a[1], b[1], "the palette changed inside one second")
-        self.assertGreater(len({m for _, m in masks}), 1, "the palette never changed")
-
     def test_scenes_1_6_7_palettes(self):
         t, scene, palette, colours = self.look(30.0)
         with self.subTest(scene=1, t=t):
@@ -118,6 +101,35 @@ class PaletteScenes(unittest.TestCase):
             self.assertEqual(palette, PALETTE_GREY)
             self.assert_palette(colours, grey_palette(), "scene 7")
             self.assertGreater(len(colours), 250, "static covers nearly every byte value")
+
+
+class Scene0Palette(PaletteScenes):
+    """Scene 0 reloads its palette on a frame that finds the tick count on
+    a whole second. Under icount the frames keep a fixed cadence against
+    the tick (two and a half ticks a frame, say, which divides 60), so the
+    same frames of every second may miss it for the whole scene; in real
+    time the cadence wanders and whole seconds are met."""
+    ICOUNT = None
+    test_scenes_1_6_7_palettes = None
+
+    def test_scene0_palette_changes_on_whole_seconds(self):
+        # Always one of the seven channel masks; the same within a second;
+        # redrawn on frames that find the tick count on a whole second, so
+        # over several seconds it changes.
+        masks = []
+        for seconds in (2.3, 2.8, 3.3, 4.3, 5.3, 6.3, 7.3, 8.3, 9.3):
+            t, scene, palette, colours = self.look(seconds)
+            with self.subTest(scene=0, t=t):
+                self.assertEqual(scene, 0)
+                self.assertEqual(palette, PALETTE_SCENE0)
+                found = self.matching_masks(colours)
+                self.assertEqual(len(found), 1, "the screen matches one mask's palette")
+                masks.append((t, found[0] if found else None))
+        print("scene 0 channel masks seen:", ", ".join("%.2f s: %s" % m for m in masks))
+        same_second = [(a, b) for a, b in zip(masks, masks[1:]) if int(a[0]) == int(b[0])]
+        for a, b in same_second:
+            self.assertEqual(a[1], b[1], "the palette changed inside one second")
+        self.assertGreater(len({m for _, m in masks}), 1, "the palette never changed")
 
 
 if __name__ == "__main__":
