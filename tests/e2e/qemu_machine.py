@@ -5,6 +5,7 @@ physical memory (addresses of the program's globals come from the ELF of
 the program the loader chose, build/demo_sse2.elf or build/demo_x87.elf),
 its picture from QMP screendump, and keys go in as QMP input events.
 """
+import contextlib
 import json
 import os
 import socket
@@ -115,6 +116,16 @@ class Machine:
 
     def cont(self):
         self.command("cont")
+
+    @contextlib.contextmanager
+    def stopped(self):
+        """The machine stopped for the block, so that what it reads comes
+        from one moment; it runs on after the block, whatever happens."""
+        self.stop()
+        try:
+            yield
+        finally:
+            self.cont()
 
     def read(self, address, length):
         path = os.path.join(self.workdir, "memory.bin")
