@@ -11,19 +11,17 @@ import os
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from elf_file import ElfFile  # noqa: E402
 
-def symbol_addresses(elf, nm="nm"):
+
+def symbol_addresses(elf):
     """Maps every global of a program's ELF to its address."""
-    out = subprocess.run([nm, "--defined-only", elf], check=True, capture_output=True, text=True).stdout
-    table = {}
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3:
-            table[parts[2]] = int(parts[0], 16)
-    return table
+    return ElfFile.read(elf).symbol_addresses()
 
 
 class QemuError(Exception):

@@ -16,6 +16,7 @@ from e2e_support import BootedProgram  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import mkimage  # noqa: E402  (the loader's parameter block)
+from elf_file import ElfFile  # noqa: E402
 
 BUILD = "build"
 PROGRAM = "sse2"
@@ -60,19 +61,6 @@ def el_torito_default_entry(iso):
     return catalog[33], struct.unpack_from("<I", catalog, 40)[0]
 
 
-def section_address(elf, wanted):
-    """The address of one section of a program's ELF."""
-    shoff, = struct.unpack_from("<I", elf, 32)
-    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", elf, 46)
-    headers = [struct.unpack_from("<IIIII", elf, shoff + i * shentsize) for i in range(shnum)]
-    names = headers[shstrndx][4]
-    for name, _, _, address, _ in headers:
-        end = elf.index(b"\0", names + name)
-        if elf[names + name:end] == wanted:
-            return address
-    raise AssertionError("the ELF has no section %s" % wanted.decode())
-
-
 class CdImageLayout(unittest.TestCase):
     def test_boot_entry_is_demo_img_under_hard_disk_emulation(self):
         iso = read_build_file("demo.iso")
@@ -108,10 +96,9 @@ class Booted(BootedProgram):
         # memory they must equal the image's copy, up to the last sector:
         # a read that fell short or landed off by a sector shows here.
         image = read_build_file("demo.img")
-        with open(program_elf(BUILD, PROGRAM), "rb") as f:
-            elf = f.read()
+        elf = ElfFile.read(program_elf(BUILD, PROGRAM))
         program_lba = mkimage.loader_parameters(image[DISK_SECTOR:])[PROGRAM]["program_lba"]
-        length = section_address(elf, b".data") - PROGRAM_BASE
+        length = elf.section(".data").address - PROGRAM_BASE
         expected = image[program_lba * DISK_SECTOR:][:length]
         self.assertEqual(len(expected), length)
         self.assertIsNone(first_difference(self.machine.read(PROGRAM_BASE, length), expected),
