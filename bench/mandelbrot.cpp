@@ -1,10 +1,10 @@
 // Prints how long scene 5 takes to draw its picture, running the image's own
 // code (the i386 build has its code generation); one tick is 16.7 ms.
 //   build/bench_mandelbrot_i386 [repeats [view number]]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/timing.h"
 #include "demo/scene5_escape.h"
 #include "demo/scene5_escape_fast.h"
 #include "demo/scene5_mandelbrot.h"
@@ -14,19 +14,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr double TICK_MS = 1000.0 / 60;
-
-// Best of several runs, in milliseconds: the least disturbed measurement.
 double best_frame_ms(int repeats, const MandelbrotView& view, void (*draw)(const MandelbrotView&, float)) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = Clock::now();
-        draw(view, 125.0f);
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (ms < best) best = ms;
-    }
-    return best;
+    return best_ms(repeats, [&] { draw(view, 125.0f); });
 }
 
 }  // namespace

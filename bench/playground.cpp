@@ -4,10 +4,10 @@
 // intro with its camera jumps and glitch (mean over a run of frames), and
 // each stage of a play frame on its own.
 //   build/bench_playground_i386 [repeats]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/timing.h"
 #include "demo/scene8_playground.h"
 #include "demo/scenes.h"
 #include "hw/display.h"
@@ -18,20 +18,6 @@
 #include "tables/colour_ring.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <typename Step>
-double best_ms(int repeats, Step step) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = Clock::now();
-        step();
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (ms < best) best = ms;
-    }
-    return best;
-}
 
 // A frame at time t with no key held, as the sequencer would hand it over.
 Frame frame_at(float t) {
@@ -68,7 +54,7 @@ int main(int argc, char** argv) {
             playground_view.yaw = p.yaw;
             scene_8_frame(frame_at(p.t));
         });
-        std::printf("%-34s %10.3f %7.0f%%\n", p.what, ms, ms / (1000.0 / 60) * 100);
+        std::printf("%-34s %10.3f %7.0f%%\n", p.what, ms, ms / TICK_MS * 100);
     }
 
     // The intro as the programme draws it: the camera stays where the last
@@ -86,7 +72,7 @@ int main(int argc, char** argv) {
         const int frames = repeats * 8;
         double sum = 0.0, best = 1e300, worst = 0.0;
         for (int i = 0; i < frames; ++i) {
-            const double ms = best_ms(1, [] { scene_8_frame(frame_at(185.0f)); });
+            const double ms = time_ms([] { scene_8_frame(frame_at(185.0f)); });
             sum += ms;
             if (ms < best) best = ms;
             if (ms > worst) worst = ms;
@@ -95,7 +81,7 @@ int main(int argc, char** argv) {
         std::printf("\n%-34s %10s %10s %10s %8s\n", "intro, frames in a row", "mean ms", "best ms", "worst ms",
                     "of tick");
         std::printf("%-34s %10.3f %10.3f %10.3f %7.0f%%\n", "camera jumps, glitch", mean, best, worst,
-                    mean / (1000.0 / 60) * 100);
+                    mean / TICK_MS * 100);
     }
 
     // The stages of a play frame facing box 1.

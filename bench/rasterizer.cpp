@@ -3,11 +3,11 @@
 // a screen-filling textured triangle, the same triangle under each shader,
 // and the twelve triangles of a textured box through the scene pass.
 //   build/bench_rasterizer_i386 [repeats]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/timing.h"
 #include "gfx/back_buffer.h"
 #include "hw/random.h"
 #include "math/sine.h"
@@ -20,31 +20,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 int covered_pixels() {
     int n = 0;
     for (float d : depth_buffer) n += d != 0.0f;
     return n;
 }
 
-// Best of several runs: the least disturbed measurement. prepare runs
-// untimed before each step.
-template <typename Prepare, typename Step>
-double best_seconds(int repeats, Prepare prepare, Step step) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) {
-        prepare();
-        auto start = Clock::now();
-        step();
-        double s = std::chrono::duration<double>(Clock::now() - start).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
-
-void print_row(const char* what, int pixels, double seconds) {
-    std::printf("%-34s %8d %10.3f %12.2f\n", what, pixels, seconds * 1000, pixels / seconds / 1e6);
+void print_row(const char* what, int pixels, double ms) {
+    std::printf("%-34s %8d %10.3f %12.2f\n", what, pixels, ms, pixels / ms / 1e3);
 }
 
 // Leans away to the right and up, so that its depth changes across the
@@ -73,12 +56,12 @@ int main(int argc, char** argv) {
     std::printf("%-34s %8s %10s %12s\n", "case", "pixels", "ms", "Mpixels/s");
 
     Triangle textured = screen_filling(&face_textures[0], nullptr);
-    double s = best_seconds(repeats, clear_depth, [&] { draw_triangle(textured, 1.0f, 0); });
-    print_row("full screen, textured", covered_pixels(), s);
+    double ms = best_ms(repeats, clear_depth, [&] { draw_triangle(textured, 1.0f, 0); });
+    print_row("full screen, textured", covered_pixels(), ms);
 
     set_blend(1, 0.5f);
-    s = best_seconds(repeats, clear_depth, [&] { draw_triangle(textured, 1.0f, 0); });
-    print_row("full screen, textured, blended", covered_pixels(), s);
+    ms = best_ms(repeats, clear_depth, [&] { draw_triangle(textured, 1.0f, 0); });
+    print_row("full screen, textured, blended", covered_pixels(), ms);
     set_blend(0, 0.0f);
 
     const struct {
@@ -94,8 +77,8 @@ int main(int argc, char** argv) {
     };
     for (const auto& row : shaded) {
         Triangle t = screen_filling(&face_textures[1], &row.shader);
-        s = best_seconds(repeats, clear_depth, [&] { draw_triangle(t, 1.0f, 0); });
-        print_row(row.name, covered_pixels(), s);
+        ms = best_ms(repeats, clear_depth, [&] { draw_triangle(t, 1.0f, 0); });
+        print_row(row.name, covered_pixels(), ms);
     }
 
     // The scene pass clears the depth buffer itself: that is part of its cost.
@@ -106,7 +89,7 @@ int main(int argc, char** argv) {
     list.near_z = 0.03f;
     list.capacity = 12;
     add_box(list, {0, 0, 2.2f}, {1, 1, 1}, {0.5f, 0.7f, 0.2f}, face_texture_set, nullptr);
-    s = best_seconds(repeats, [] {}, [&] { render_triangle_list(list); });
-    print_row("box of 12 triangles, scene pass", covered_pixels(), s);
+    ms = best_ms(repeats, [&] { render_triangle_list(list); });
+    print_row("box of 12 triangles, scene pass", covered_pixels(), ms);
     return 0;
 }

@@ -14,19 +14,16 @@
 // still. Scenes 0 and 1 count and move things frame by frame (ring colours,
 // the discs) and are cheap, so they run one frame per tick. A stride of 1
 // gives the plain one-frame-per-tick run-up.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/timing.h"
 #include "demo/sequencer.h"
 #include "host/sim/cmos.h"
 #include "host/sim/harness.h"
 #include "hw/timer.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr double TICK_MS = 1000.0 / 60;
 
 struct Moment {
     int scene;
@@ -86,9 +83,7 @@ int main(int argc, char** argv) {
         // moves on as it would.
         double best = 1e300, total = 0;
         for (int i = 0; i < frames; ++i) {
-            auto start = Clock::now();
-            draw_frame();
-            double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            double ms = time_ms(draw_frame);
             frame_ready = 0;
             total += ms;
             if (ms < best) best = ms;

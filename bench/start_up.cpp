@@ -1,10 +1,10 @@
 // Prints how long each start-up step and the overlay take on this machine,
 // running the image's own code (the i386 build has its code generation).
 //   build/bench_start_up_i386 [repeats]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/timing.h"
 #include "demo/overlay.h"
 #include "host/sim/harness.h"
 #include "hw/display.h"
@@ -16,21 +16,6 @@
 #include "tables/random_points.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Best of several runs, in milliseconds: the least disturbed measurement.
-template <typename Step>
-double best_ms(int repeats, Step step) {
-    double best = 1e300;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = Clock::now();
-        step();
-        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (ms < best) best = ms;
-    }
-    return best;
-}
 
 }  // namespace
 
@@ -78,7 +63,7 @@ int main(int argc, char** argv) {
             if (p.scene >= 2) draw_countdown(p.t, p.scene);
             draw_message_band(ms);
         });
-        std::printf("%-8.1f %-28s %12.4f %9.2f%%\n", p.t, p.what, best, best / (1000.0 / 60) * 100);
+        std::printf("%-8.1f %-28s %12.4f %9.2f%%\n", p.t, p.what, best, best / TICK_MS * 100);
     }
     return 0;
 }

@@ -21,7 +21,7 @@ usage() {
 run_packages=(cmake make g++ g++-multilib nasm binutils python3 qemu-system-x86)
 run_tools=(cmake make g++ nasm nm python3 qemu-system-i386)
 # Everything a test needs, named even where another package brings it:
-# the unit tests' googletest sources, the debugger the QEMU tests read the
+# the unit tests' googletest sources, the debugger some QEMU tests stop the
 # program with, frameshot's libpng, the player's SDL2, its X server and key
 # sender, ImageMagick's convert/import/montage, the QR decoder, Bochs with
 # its BIOS and its VGA BIOS (apt takes seabios for `vgabios | seabios`),

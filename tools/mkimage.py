@@ -18,9 +18,13 @@ in the parameter block makes zero.
 """
 
 import argparse
+import os
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from elf_file import ElfFile, ElfError  # noqa: E402
 
 SECTOR = 512
 LOADER_SECTORS = 16               # reserved for the loader: 8 KiB at 0x7E00..0x9DFF
@@ -56,13 +60,8 @@ CHS_CYLINDERS = 1024
 PARTITION_ACTIVE = 0x80           # the entry a BIOS boots from
 PARTITION_TYPE = 0xDA             # non-filesystem data: no OS tries to mount it
 
-ELF_MAGIC = b"\x7fELF"
-ELFCLASS32 = 1
-ELFDATA2LSB = 1
 ET_EXEC = 2
 EM_386 = 3
-PT_LOAD = 1
-SHT_SYMTAB = 2
 
 
 class ImageError(Exception):
@@ -71,35 +70,17 @@ class ImageError(Exception):
 
 def read_elf(data):
     """Returns (entry, loadable segments as (address, bytes, memory size), symbols)."""
-    if data[:4] != ELF_MAGIC or data[4] != ELFCLASS32 or data[5] != ELFDATA2LSB:
-        raise ImageError("not a 32-bit little-endian ELF file")
-    (e_type, e_machine, _, e_entry, e_phoff, e_shoff, _, _, e_phentsize, e_phnum,
-     e_shentsize, e_shnum, _) = struct.unpack_from("<HHIIIIIHHHHHH", data, 16)
-    if e_type != ET_EXEC or e_machine != EM_386:
+    try:
+        elf = ElfFile(data)
+    except ElfError as error:
+        raise ImageError(str(error))
+    if elf.type != ET_EXEC or elf.machine != EM_386:
         raise ImageError("not an i386 executable")
-
-    segments = []
-    for i in range(e_phnum):
-        p_type, p_offset, p_vaddr, p_paddr, p_filesz, p_memsz, _, _ = struct.unpack_from(
-            "<IIIIIIII", data, e_phoff + i * e_phentsize)
-        if p_type != PT_LOAD or p_memsz == 0:
-            continue
-        if p_vaddr != p_paddr:
-            raise ImageError(f"segment at {p_vaddr:#x} is linked to load elsewhere ({p_paddr:#x})")
-        segments.append((p_paddr, data[p_offset:p_offset + p_filesz], p_memsz))
-
-    sections = [struct.unpack_from("<IIIIIIIIII", data, e_shoff + i * e_shentsize)
-                for i in range(e_shnum)]
-    symbols = {}
-    for _, sh_type, _, _, sh_offset, sh_size, sh_link, _, _, sh_entsize in sections:
-        if sh_type != SHT_SYMTAB:
-            continue
-        strings_offset = sections[sh_link][4]
-        for offset in range(sh_offset, sh_offset + sh_size, sh_entsize):
-            st_name, st_value = struct.unpack_from("<II", data, offset)
-            end = data.index(b"\0", strings_offset + st_name)
-            symbols[data[strings_offset + st_name:end].decode()] = st_value
-    return e_entry, segments, symbols
+    for s in elf.segments:
+        if s.address != s.load_address:
+            raise ImageError(f"segment at {s.address:#x} is linked to load elsewhere ({s.load_address:#x})")
+    segments = [(s.load_address, s.contents, s.memory_size) for s in elf.segments]
+    return elf.entry, segments, {s.name: s.address for s in elf.symbols}
 
 
 def flat_program(entry, segments, symbols):

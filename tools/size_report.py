@@ -28,17 +28,14 @@ Checks (exit status 1 when one fails):
 import argparse
 import os
 import re
-import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mkimage  # noqa: E402  (the loader's parameter block)
+from elf_file import ElfFile, ElfError, STT_OBJECT  # noqa: E402
 
 MIB = 1 << 20
 SECTOR = 512
-PT_LOAD = 1
-SHT_SYMTAB = 2
-STT_OBJECT = 1
 
 LOADER_OFFSET_IN_IMAGE = SECTOR
 
@@ -50,27 +47,12 @@ class ReportError(Exception):
 def read_elf(data):
     """(loadable segments as (address, file size, memory size), symbols as
     {name: (address, size, is_object)})."""
-    if data[:4] != b"\x7fELF" or data[4] != 1 or data[5] != 1:
-        raise ReportError("not a 32-bit little-endian ELF file")
-    e_phoff, e_shoff = struct.unpack_from("<II", data, 28)
-    e_phentsize, e_phnum, e_shentsize, e_shnum = struct.unpack_from("<HHHH", data, 42)
-    segments = []
-    for i in range(e_phnum):
-        p_type, _, _, p_paddr, p_filesz, p_memsz = struct.unpack_from("<IIIIII", data, e_phoff + i * e_phentsize)
-        if p_type == PT_LOAD and p_memsz:
-            segments.append((p_paddr, p_filesz, p_memsz))
-    sections = [struct.unpack_from("<IIIIIIIIII", data, e_shoff + i * e_shentsize) for i in range(e_shnum)]
-    symbols = {}
-    for _, sh_type, _, _, sh_offset, sh_size, sh_link, _, _, sh_entsize in sections:
-        if sh_type != SHT_SYMTAB:
-            continue
-        strings = sections[sh_link][4]
-        for offset in range(sh_offset, sh_offset + sh_size, sh_entsize):
-            st_name, st_value, st_size, st_info = struct.unpack_from("<IIIB", data, offset)
-            end = data.index(b"\0", strings + st_name)
-            name = data[strings + st_name:end].decode()
-            if name:
-                symbols[name] = (st_value, st_size, st_info & 0xF == STT_OBJECT)
+    try:
+        elf = ElfFile(data)
+    except ElfError as error:
+        raise ReportError(str(error))
+    segments = [(s.load_address, len(s.contents), s.memory_size) for s in elf.segments]
+    symbols = {s.name: (s.address, s.size, s.kind == STT_OBJECT) for s in elf.symbols if s.name}
     return segments, symbols
 
 

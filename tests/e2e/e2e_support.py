@@ -1,16 +1,123 @@
-"""Pieces shared by the long end-to-end runs (test_programme.py, test_soak.py):
-reading the program's globals by name, PNG files in and out, the host
-frame-shot tool, and the playground's overlap rules mirrored in Python.
+"""Pieces shared by the end-to-end tests: one boot shared by a test class,
+the scenes' view records, PNG files in and out, the host frame-shot tool,
+and the playground's overlap rules mirrored in Python.
 
 Standard library only.
 """
 import os
 import struct
 import subprocess
+import sys
 import tempfile
 import zlib
 
-from qemu_machine import widen_qemu
+from qemu_machine import boot_program, stop_at, wait_for, widen_qemu, RTC
+
+PLAY_START = 190.0  # the playground's play phase begins
+
+
+class BootedProgram:
+    """Mixin for a unittest.TestCase whose tests share one boot of the image:
+    the program that the test module's BUILD and PROGRAM name (run_unittests
+    sets them from --build-dir and --program), the CMOS clock at RTC."""
+
+    # For boot_program; icount: guest time from the instruction count, so
+    # that minutes of guest time pass in less wall time, repeatably.
+    boot_options = {"icount": 3}
+    # What setUpClass waits for before the tests: "drawn" (the first frame
+    # finished), "presented" (in real time: shown by a tick after it) or None.
+    first_frame = "drawn"
+
+    @classmethod
+    def setUpClass(cls):
+        module = sys.modules[cls.__module__]
+        cls.machine, cls.guest = boot_program(module.BUILD, module.PROGRAM, rtc=RTC, **cls.boot_options)
+        cls.symbols = cls.guest.symbols
+        if cls.first_frame == "drawn":
+            wait_for(lambda: cls.i32("scene_frame") > 0, 300, "the first frame")
+        elif cls.first_frame == "presented":
+            wait_for(lambda: cls.i32("scene_frame") > 0 and cls.i32("tick_count") > 0, 120,
+                     "the first presented frame")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.machine.close()
+
+    @classmethod
+    def i32(cls, name):
+        return cls.guest.i32(name)
+
+    @classmethod
+    def f32(cls, name):
+        return cls.guest.f32(name)
+
+    def no_reset(self, where=None):
+        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down"
+                         + (" (%s)" % where if where else ""))
+
+    def look_at(self, seconds):
+        """Runs to the time and stops there, then returns (t, scene,
+        palette_id, colours), all read at that stop: colours maps each byte
+        value on the screen to the set of RGB triples the screendump shows
+        for it. The machine stays stopped until the next look_at."""
+        stop_at(self.machine, lambda: self.f32("clock_seconds"), seconds, 900)
+        t = self.f32("clock_seconds")
+        scene = self.i32("scene_index")
+        palette = self.i32("palette_id")
+        video = self.guest.video()
+        width, height, rgb = self.machine.screendump()
+        self.no_reset()
+        self.assertEqual((width, height), (640, 400))
+        return t, scene, palette, screen_colours(rgb, video)
+
+    def assert_palette(self, colours, entries, what):
+        self.assertEqual(wrong_colours(colours, entries), {}, "%s: byte values shown in the wrong colour" % what)
+
+    def assert_display_shows_video_memory(self):
+        """Mode 13h: every byte of video memory shows as one colour through
+        the DAC, each as a 2x2 block of the screendump."""
+        with self.machine.stopped():
+            width, height, rgb = self.machine.screendump()
+            video = self.guest.video()
+        self.assertEqual((width, height), (640, 400), "320x200 shown with doubled pixels")
+        self.assertGreater(len(set(video)), 1, "video memory holds a single colour")
+        colour_of = {}
+        for y in range(200):
+            for x in range(320):
+                index = video[y * 320 + x]
+                block = {rgb[((2 * y + dy) * 640 + 2 * x + dx) * 3:][:3] for dy in (0, 1) for dx in (0, 1)}
+                self.assertEqual(len(block), 1, "pixel %d,%d is not a doubled pixel" % (x, y))
+                colour = block.pop()
+                self.assertEqual(colour_of.setdefault(index, colour), colour,
+                                 "index %d shows in two colours" % index)
+
+    def frames_pass(self, count, timeout=600):
+        start = self.i32("scene_frame")
+        wait_for(lambda: self.i32("scene_frame") >= start + count, timeout, "%d frames" % count)
+
+    def hold(self, key, until, what, timeout=600):
+        """Holds a key until until() gives a true value, which it returns;
+        then lets go and waits until the program has seen the release."""
+        self.machine.key(key, True)
+        try:
+            return wait_for(until, timeout, what)
+        finally:
+            self.machine.key(key, False)
+            wait_for(lambda: self.i32("key_" + key) == 0, 60, key + " released")
+
+
+# ---- the scenes' view records ----
+
+MANDELBROT_VIEW_FIELDS = ("centre_x", "centre_y", "zoom", "angle", "help_alpha", "help_fade_step")
+PLAYGROUND_VIEW_FIELDS = ("pitch", "yaw", "roll", "help_alpha", "help_fade_step")
+
+
+def mandelbrot_view(guest):
+    return dict(zip(MANDELBROT_VIEW_FIELDS, struct.unpack("<6f", guest.bytes("mandelbrot_view", 24))))
+
+
+def playground_view(guest):
+    return dict(zip(PLAYGROUND_VIEW_FIELDS, struct.unpack("<5f", guest.bytes("playground_view", 20))))
 
 
 def f32(x):

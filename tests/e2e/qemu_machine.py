@@ -5,24 +5,23 @@ physical memory (addresses of the program's globals come from the ELF of
 the program the loader chose, build/demo_sse2.elf or build/demo_x87.elf),
 its picture from QMP screendump, and keys go in as QMP input events.
 """
+import contextlib
 import json
 import os
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from elf_file import ElfFile  # noqa: E402
 
-def symbol_addresses(elf, nm="nm"):
+
+def symbol_addresses(elf):
     """Maps every global of a program's ELF to its address."""
-    out = subprocess.run([nm, "--defined-only", elf], check=True, capture_output=True, text=True).stdout
-    table = {}
-    for line in out.splitlines():
-        parts = line.split()
-        if len(parts) == 3:
-            table[parts[2]] = int(parts[0], 16)
-    return table
+    return ElfFile.read(elf).symbol_addresses()
 
 
 class QemuError(Exception):
@@ -115,6 +114,16 @@ class Machine:
 
     def cont(self):
         self.command("cont")
+
+    @contextlib.contextmanager
+    def stopped(self):
+        """The machine stopped for the block, so that what it reads comes
+        from one moment; it runs on after the block, whatever happens."""
+        self.stop()
+        try:
+            yield
+        finally:
+            self.cont()
 
     def read(self, address, length):
         path = os.path.join(self.workdir, "memory.bin")

@@ -20,13 +20,13 @@ import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import symbol_addresses  # noqa: E402
+from qemu_machine import symbol_addresses  # noqa: E402  (puts tools/ on the path)
+from elf_file import ElfFile  # noqa: E402
 
 MEMORY_MIB = 32
 HEADS = 16                          # the image is padded to whole cylinders
@@ -65,23 +65,11 @@ MIN_TIMER_INTERRUPTS = 1000
 CR0_PROTECTED = 0x1
 EFLAGS_INTERRUPTS = 0x200
 
-PT_LOAD = 1
 
 
 def loaded_ranges(elf_path):
-    """[start, end) of each loadable segment of a 32-bit ELF file."""
-    with open(elf_path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"\x7fELF" or data[4] != 1:
-        raise ValueError(elf_path + " is not a 32-bit ELF file")
-    phoff, = struct.unpack_from("<I", data, 0x1C)
-    phentsize, phnum = struct.unpack_from("<HH", data, 0x2A)
-    ranges = []
-    for i in range(phnum):
-        p_type, _, p_vaddr, _, _, p_memsz = struct.unpack_from("<IIIIII", data, phoff + i * phentsize)
-        if p_type == PT_LOAD and p_memsz:
-            ranges.append((p_vaddr, p_vaddr + p_memsz))
-    return ranges
+    """[start, end) of each loadable segment of the program."""
+    return [(s.address, s.address + s.memory_size) for s in ElfFile.read(elf_path).segments]
 
 
 def bochsrc(image, log):

@@ -5,42 +5,32 @@
 # ctest-x87: BootedImage
 import collections
 import os
-import struct
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import (  # noqa: E402
-    boot_program, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
-from e2e_support import host_tables, candidate_dates  # noqa: E402
+from qemu_machine import wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES  # noqa: E402
+from e2e_support import (  # noqa: E402
+    BootedProgram, host_tables, candidate_dates, glyph_mask, f32 as float32)
 
 BUILD = "build"
 PROGRAM = "sse2"
 
 
-def float32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-class BootedImage(unittest.TestCase):
+class BootedImage(BootedProgram, unittest.TestCase):
     """One boot in real time: the machine layer as the hardware sees it."""
+    boot_options = {}
+    first_frame = "presented"
 
     @classmethod
     def setUpClass(cls):
-        cls.machine, cls.guest = boot_program(BUILD, PROGRAM, rtc=RTC)
-        # The first frame is presented by the first tick after it is drawn.
-        wait_for(lambda: cls.guest.i32("scene_frame") > 0 and cls.guest.i32("tick_count") > 0, 120,
-                 "the first presented frame")
+        super().setUpClass()
         print("\nboot to first frame of the %s program (pure emulation): %.2f s wall clock"
               % (PROGRAM, time.monotonic() - cls.machine.started), file=sys.stderr)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.machine.close()
-
     def tearDown(self):
-        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
+        self.no_reset()
         self.assertEqual(self.machine.status(), "running")
 
     def test_loader_chose_the_program_for_the_processor(self):
@@ -49,24 +39,7 @@ class BootedImage(unittest.TestCase):
         self.assertEqual(self.guest.program(), PROGRAM)
 
     def test_display_is_mode_13h_showing_video_memory(self):
-        self.machine.stop()
-        try:
-            width, height, rgb = self.machine.screendump()
-            video = self.machine.read(VIDEO, FRAME_BYTES)
-        finally:
-            self.machine.cont()
-        self.assertEqual((width, height), (640, 400), "320x200 shown with doubled pixels")
-        # Every byte of video memory shows as one colour through the DAC,
-        # each as a 2x2 block of the screendump.
-        colour_of = {}
-        for y in range(200):
-            for x in range(320):
-                index = video[y * 320 + x]
-                block = {rgb[((2 * y + dy) * 640 + 2 * x + dx) * 3:][:3] for dy in (0, 1) for dx in (0, 1)}
-                self.assertEqual(len(block), 1, "pixel %d,%d is not a doubled pixel" % (x, y))
-                colour = block.pop()
-                self.assertEqual(colour_of.setdefault(index, colour), colour,
-                                 "index %d shows in two colours" % index)
+        self.assert_display_shows_video_memory()
 
     def test_timer_ticks_sixty_times_a_second(self):
         first, started = self.guest.i32("tick_count"), time.monotonic()
@@ -78,13 +51,10 @@ class BootedImage(unittest.TestCase):
         self.assertLess(rate, 70)
 
     def test_clocks_follow_the_tick_count(self):
-        self.machine.stop()
-        try:
+        with self.machine.stopped():
             ticks = self.guest.i32("tick_count")
             seconds = self.guest.f32("clock_seconds")
             ms = self.guest.i32("clock_ms")
-        finally:
-            self.machine.cont()
         self.assertGreater(ticks, 0)
         self.assertEqual(ms, 16 * ticks)
         expected = 0.0
@@ -131,38 +101,20 @@ class BootedImage(unittest.TestCase):
         wait_for(lambda: self.guest.i32("key_up") == 0, 5, "up released")
 
 
-def glyph_mask(font, text, x0):
-    """The pixels of a text drawn at (x0, 0): {(x, y)}."""
-    pixels = set()
-    for k, code in enumerate(text):
-        for r in range(8):
-            row = font[code * 8 + r]
-            for j in range(8):
-                if row >> j & 1 and 0 <= x0 + 8 * k + j < 320:
-                    pixels.add((x0 + 8 * k + j, r))
-    return pixels
-
-
-class OverlayTimeline(unittest.TestCase):
+class OverlayTimeline(BootedProgram, unittest.TestCase):
     """The overlay over the programme's three minutes. The run counts
     instructions for its clock, so guest time can pass faster than real time."""
 
     @classmethod
     def setUpClass(cls):
-        cls.machine, cls.guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
-        cls.symbols = cls.guest.symbols
-        wait_for(lambda: cls.guest.i32("scene_frame") > 0, 300, "the first frame")
+        super().setUpClass()
         # Only now has the loader put the program, and its font, in memory.
         cls.font = cls.guest.bytes("font8x8", 2048)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.machine.close()
 
     def run_to(self, seconds):
         wait_for(lambda: self.guest.f32("clock_seconds") >= seconds, 600, "t = %s s" % seconds)
         self.machine.stop()
-        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
+        self.no_reset()
 
     def frame(self):
         video = self.machine.read(VIDEO, FRAME_BYTES)

@@ -11,11 +11,12 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import (  # noqa: E402
-    boot_program, program_elf, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
+from qemu_machine import program_elf, wait_for, run_unittests  # noqa: E402
+from e2e_support import BootedProgram  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import mkimage  # noqa: E402  (the loader's parameter block)
+from elf_file import ElfFile  # noqa: E402
 
 BUILD = "build"
 PROGRAM = "sse2"
@@ -60,19 +61,6 @@ def el_torito_default_entry(iso):
     return catalog[33], struct.unpack_from("<I", catalog, 40)[0]
 
 
-def section_address(elf, wanted):
-    """The address of one section of a program's ELF."""
-    shoff, = struct.unpack_from("<I", elf, 32)
-    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", elf, 46)
-    headers = [struct.unpack_from("<IIIII", elf, shoff + i * shentsize) for i in range(shnum)]
-    names = headers[shstrndx][4]
-    for name, _, _, address, _ in headers:
-        end = elf.index(b"\0", names + name)
-        if elf[names + name:end] == wanted:
-            return address
-    raise AssertionError("the ELF has no section %s" % wanted.decode())
-
-
 class CdImageLayout(unittest.TestCase):
     def test_boot_entry_is_demo_img_under_hard_disk_emulation(self):
         iso = read_build_file("demo.iso")
@@ -83,28 +71,17 @@ class CdImageLayout(unittest.TestCase):
                           "the boot image is not demo.img byte for byte")
 
 
-class Booted:
+class Booted(BootedProgram):
     """One boot of demo.iso in real time; subclasses say from which drive."""
-    media = None
+    first_frame = "presented"
 
     @classmethod
     def setUpClass(cls):
         read_build_file("demo.iso")
-        cls.machine, guest = boot_program(BUILD, PROGRAM, image="demo.iso", rtc=RTC, media=cls.media)
-        cls.symbols = guest.symbols
-        wait_for(lambda: cls.i32("scene_frame") > 0 and cls.i32("tick_count") > 0, 120,
-                 "the first presented frame")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.machine.close()
-
-    @classmethod
-    def i32(cls, name):
-        return cls.machine.read_i32(cls.symbols[name])
+        super().setUpClass()
 
     def tearDown(self):
-        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
+        self.no_reset()
         self.assertEqual(self.machine.status(), "running")
 
     def test_programme_runs_its_first_scene(self):
@@ -119,44 +96,26 @@ class Booted:
         # memory they must equal the image's copy, up to the last sector:
         # a read that fell short or landed off by a sector shows here.
         image = read_build_file("demo.img")
-        with open(program_elf(BUILD, PROGRAM), "rb") as f:
-            elf = f.read()
+        elf = ElfFile.read(program_elf(BUILD, PROGRAM))
         program_lba = mkimage.loader_parameters(image[DISK_SECTOR:])[PROGRAM]["program_lba"]
-        length = section_address(elf, b".data") - PROGRAM_BASE
+        length = elf.section(".data").address - PROGRAM_BASE
         expected = image[program_lba * DISK_SECTOR:][:length]
         self.assertEqual(len(expected), length)
         self.assertIsNone(first_difference(self.machine.read(PROGRAM_BASE, length), expected),
                           "the program's code in memory differs from demo.img")
 
     def test_display_is_mode_13h_showing_video_memory(self):
-        self.machine.stop()
-        try:
-            width, height, rgb = self.machine.screendump()
-            video = self.machine.read(VIDEO, FRAME_BYTES)
-        finally:
-            self.machine.cont()
-        self.assertEqual((width, height), (640, 400), "320x200 shown with doubled pixels")
-        self.assertGreater(len(set(video)), 1, "video memory holds a single colour")
-        colour_of = {}
-        for y in range(200):
-            for x in range(320):
-                index = video[y * 320 + x]
-                block = {rgb[((2 * y + dy) * 640 + 2 * x + dx) * 3:][:3]
-                         for dy in (0, 1) for dx in (0, 1)}
-                self.assertEqual(len(block), 1, "pixel %d,%d is not a doubled pixel" % (x, y))
-                colour = block.pop()
-                self.assertEqual(colour_of.setdefault(index, colour), colour,
-                                 "index %d shows in two colours" % index)
+        self.assert_display_shows_video_memory()
 
 
 class BootedFromCd(Booted, unittest.TestCase):
     """The BIOS boots the CD's El Torito entry as an emulated hard disk."""
-    media = "cdrom"
+    boot_options = {"image": "demo.iso", "media": "cdrom"}
 
 
 class BootedAsDisk(Booted, unittest.TestCase):
     """The ISO attached as a hard disk, as a USB stick it was written to."""
-    media = "disk"
+    boot_options = {"image": "demo.iso", "media": "disk"}
 
 
 if __name__ == "__main__":

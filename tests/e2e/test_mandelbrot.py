@@ -8,50 +8,29 @@ memory by the symbol mandelbrot_view.
 """
 import collections
 import os
-import struct
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import (  # noqa: E402
-    boot_program, wait_for, run_unittests, RTC, VIDEO, FRAME_BYTES)
+from qemu_machine import wait_for, run_unittests  # noqa: E402
+from e2e_support import BootedProgram, mandelbrot_view  # noqa: E402
 
 BUILD = "build"
 PROGRAM = "sse2"
 ZOOM_MIN = 2.0 ** -6
 ZOOM_MAX = 2.0 ** 17
-VIEW_FIELDS = ("centre_x", "centre_y", "zoom", "angle", "help_alpha", "help_fade_step")
 
 
-class MandelbrotScene(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.machine, guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
-        cls.symbols = guest.symbols
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.machine.close()
-
-    def i32(self, name):
-        return self.machine.read_i32(self.symbols[name])
+class MandelbrotScene(BootedProgram, unittest.TestCase):
+    first_frame = None
 
     def view(self):
-        values = struct.unpack("<6f", self.machine.read(self.symbols["mandelbrot_view"], 24))
-        return dict(zip(VIEW_FIELDS, values))
+        return mandelbrot_view(self.guest)
 
-    def hold(self, key, until, what, timeout=600):
+    def hold_view(self, key, until, what, timeout=600):
         """Holds a key until the view satisfies until(view); returns that view."""
-        self.machine.key(key, True)
-        try:
-            return wait_for(lambda: (lambda v: v if until(v) else None)(self.view()), timeout, what)
-        finally:
-            self.machine.key(key, False)
-
-    def frames_pass(self, count, timeout=600):
-        start = self.i32("scene_frame")
-        wait_for(lambda: self.i32("scene_frame") >= start + count, timeout, "%d frames" % count)
+        return self.hold(key, lambda: (lambda v: v if until(v) else None)(self.view()), what, timeout)
 
     def test_keys_steer_the_view(self):
         started = time.monotonic()
@@ -62,12 +41,11 @@ class MandelbrotScene(unittest.TestCase):
         self.assertEqual((v["centre_x"], v["centre_y"], v["zoom"], v["angle"]), (0.0, 0.0, 1.0, 0.0))
         self.assertEqual(v["help_alpha"], 1.0, "the help stays until a key is held")
 
-        v = self.hold("up", lambda v: v["zoom"] > 2.0, "Up to zoom in")
+        v = self.hold_view("up", lambda v: v["zoom"] > 2.0, "Up to zoom in")
         self.assertGreater(v["help_fade_step"], 0.0, "the first key starts the fade")
-        wait_for(lambda: self.i32("key_up") == 0, 10, "Up released")
         zoomed = self.view()["zoom"]
 
-        v = self.hold("w", lambda v: v["centre_y"] < -0.05, "W to pan up")
+        v = self.hold_view("w", lambda v: v["centre_y"] < -0.05, "W to pan up")
         self.assertEqual(v["centre_x"], 0.0, "W pans straight up while the view is not turned")
         self.assertEqual(v["zoom"], zoomed, "W does not zoom")
 
@@ -75,25 +53,21 @@ class MandelbrotScene(unittest.TestCase):
         wait_for(lambda: self.view()["help_alpha"] < 0, 600, "the help to fade out")
 
         # Down held long past the lowest zoom, then Up zooms back in.
-        self.hold("down", lambda v: v["zoom"] == ZOOM_MIN, "Down to the lowest zoom")
+        self.hold_view("down", lambda v: v["zoom"] == ZOOM_MIN, "Down to the lowest zoom")
         self.machine.key("down", True)
         self.frames_pass(30)
         self.machine.key("down", False)
         self.assertEqual(self.view()["zoom"], ZOOM_MIN)
         self.assertEqual(self.i32("scene_index"), 5, "still in scene 5")
-        self.machine.stop()
-        try:
-            video = self.machine.read(VIDEO, FRAME_BYTES)
-        finally:
-            self.machine.cont()
+        with self.machine.stopped():
+            video = self.guest.video()
         # Zoomed right out the set is a dot: nearly every sample escapes at once.
         common = collections.Counter(video[8 * 320:192 * 320]).most_common(1)[0][1]
         self.assertGreater(common, 0.9 * 184 * 320)
-        v = self.hold("up", lambda v: v["zoom"] > 4 * ZOOM_MIN, "Up to zoom back in", timeout=120)
+        v = self.hold_view("up", lambda v: v["zoom"] > 4 * ZOOM_MIN, "Up to zoom back in", timeout=120)
         self.assertLessEqual(v["zoom"], ZOOM_MAX)
-        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
-        print("scene 5 checks done at t = %.1f s" % self.machine.read_f32(self.symbols["clock_seconds"]),
-              file=sys.stderr)
+        self.no_reset()
+        print("scene 5 checks done at t = %.1f s" % self.f32("clock_seconds"), file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -15,77 +15,33 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import (  # noqa: E402
-    boot_program, stop_at, wait_for, run_unittests, widen_qemu as widen, rgb332_palette,
-    RTC, VIDEO, FRAME_BYTES)
+from qemu_machine import run_unittests, rgb332_palette  # noqa: E402
 from e2e_support import (  # noqa: E402
-    TableSine, screen_colours, scene0_palette, scene1_palette, grey_palette,
+    BootedProgram, TableSine, wrong_colours, scene0_palette, scene1_palette, grey_palette,
     PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY)
 
 BUILD = "build"
 PROGRAM = "sse2"
 
 
-class PaletteScenes(unittest.TestCase):
-    ICOUNT = 3
-
+class PaletteScenes(BootedProgram, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.machine, guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=cls.ICOUNT)
-        cls.symbols = guest.symbols
-        wait_for(lambda: cls.i32("scene_frame") > 0, 300, "the first frame")
-        table = cls.machine.read(cls.symbols["sin_table"], 4096)
-        cls.sine = TableSine(struct.unpack("<1024f", table))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.machine.close()
-
-    @classmethod
-    def i32(cls, name):
-        return cls.machine.read_i32(cls.symbols[name])
-
-    @classmethod
-    def f32(cls, name):
-        return cls.machine.read_f32(cls.symbols[name])
-
-    def look(self, seconds):
-        """Runs to the time and stops there, then returns (t, scene,
-        palette_id, colours): colours maps each byte value on the screen to
-        the set of RGB triples the screendump shows for it. The machine
-        stays stopped until the next look."""
-        stop_at(self.machine, lambda: self.f32("clock_seconds"), seconds, 900)
-        t = self.f32("clock_seconds")
-        scene = self.i32("scene_index")
-        palette = self.i32("palette_id")
-        video = self.machine.read(VIDEO, FRAME_BYTES)
-        width, height, rgb = self.machine.screendump()
-        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
-        self.assertEqual((width, height), (640, 400))
-        return t, scene, palette, screen_colours(rgb, video)
-
-    def assert_palette(self, colours, entries, what):
-        wrong = {}
-        for value, seen in colours.items():
-            expected = tuple(widen(c) for c in entries[value])
-            if seen != {expected}:
-                wrong[value] = (sorted(seen), expected)
-        self.assertEqual(wrong, {}, "%s: byte values shown in the wrong colour" % what)
+        super().setUpClass()
+        cls.sine = TableSine(struct.unpack("<1024f", cls.guest.bytes("sin_table", 4096)))
 
     def matching_masks(self, colours):
-        return [m for m in range(1, 8)
-                if all(seen == {tuple(widen(c) for c in scene0_palette(self.sine, m)[v])}
-                       for v, seen in colours.items())]
+        return [m for m in range(1, 8) if not wrong_colours(colours, scene0_palette(self.sine, m))]
 
     def test_scenes_1_6_7_palettes(self):
-        t, scene, palette, colours = self.look(30.0)
+        t, scene, palette, colours = self.look_at(30.0)
         with self.subTest(scene=1, t=t):
             self.assertEqual(scene, 1)
             self.assertEqual(palette, PALETTE_SCENE1)
             self.assert_palette(colours, scene1_palette(self.sine), "scene 1")
             self.assertGreater(len(colours), 100, "noise, discs and column use many entries")
 
-        t, scene, palette, colours = self.look(160.0)
+        t, scene, palette, colours = self.look_at(160.0)
         with self.subTest(scene=6, t=t):
             self.assertEqual(scene, 6)
             # Scene 6 keeps the palette it finds: RGB332 once scene 2 has
@@ -95,7 +51,7 @@ class PaletteScenes(unittest.TestCase):
             self.assert_palette(colours, entries, "scene 6 (palette %d)" % palette)
             print("scene 6 shows palette_id", palette)
 
-        t, scene, palette, colours = self.look(181.5)
+        t, scene, palette, colours = self.look_at(181.5)
         with self.subTest(scene=7, t=t):
             self.assertEqual(scene, 7)
             self.assertEqual(palette, PALETTE_GREY)
@@ -109,7 +65,7 @@ class Scene0Palette(PaletteScenes):
     the tick (two and a half ticks a frame, say, which divides 60), so the
     same frames of every second may miss it for the whole scene; in real
     time the cadence wanders and whole seconds are met."""
-    ICOUNT = None
+    boot_options = {}
     test_scenes_1_6_7_palettes = None
 
     def test_scene0_palette_changes_on_whole_seconds(self):
@@ -118,7 +74,7 @@ class Scene0Palette(PaletteScenes):
         # over several seconds it changes.
         masks = []
         for seconds in (2.3, 2.8, 3.3, 4.3, 5.3, 6.3, 7.3, 8.3, 9.3):
-            t, scene, palette, colours = self.look(seconds)
+            t, scene, palette, colours = self.look_at(seconds)
             with self.subTest(scene=0, t=t):
                 self.assertEqual(scene, 0)
                 self.assertEqual(palette, PALETTE_SCENE0)

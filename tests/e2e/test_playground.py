@@ -18,14 +18,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import (  # noqa: E402
-    boot_program, wait_for, run_unittests, RTC)
+from qemu_machine import wait_for, run_unittests  # noqa: E402
+from e2e_support import BootedProgram, playground_view, PLAY_START  # noqa: E402
 
 BUILD = "build"
 PROGRAM = "sse2"
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-VIEW_FIELDS = ("pitch", "yaw", "roll", "help_alpha", "help_fade_step")
-PLAY_START = 190.0
 # The +x face of the QR box: x = -8 + 1.5, y and z within 0.51 +- 1.5 and 0 +- 1.5.
 QR_FACE_X = -6.5
 QR_FACE_CORNERS = [(QR_FACE_X, y, z) for y in (-0.99, 2.01) for z in (-1.5, 1.5)]
@@ -54,47 +52,29 @@ def zbar_text(png):
     return out.stdout.strip() if out.returncode == 0 else None
 
 
-class Playground(unittest.TestCase):
+class Playground(BootedProgram, unittest.TestCase):
+    first_frame = None
+
     @classmethod
     def setUpClass(cls):
-        cls.machine, guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
-        cls.symbols = guest.symbols
+        super().setUpClass()
         cls.workdir = tempfile.mkdtemp(prefix="playground-e2e-")
 
     @classmethod
     def tearDownClass(cls):
-        cls.machine.close()
+        super().tearDownClass()
         shutil.rmtree(cls.workdir, ignore_errors=True)
 
-    def i32(self, name):
-        return self.machine.read_i32(self.symbols[name])
-
-    def f32(self, name):
-        return self.machine.read_f32(self.symbols[name])
-
     def view(self):
-        values = struct.unpack("<5f", self.machine.read(self.symbols["playground_view"], 20))
-        return dict(zip(VIEW_FIELDS, values))
+        return playground_view(self.guest)
 
     def player(self):
         """Body 0: position, velocity, then the collider's centre."""
-        raw = self.machine.read(self.symbols["playground_bodies"], 44)
+        raw = self.guest.bytes("playground_bodies", 44)
         position = struct.unpack("<3f", raw[0:12])
         velocity = struct.unpack("<3f", raw[12:24])
         centre = struct.unpack("<3f", raw[32:44])
         return position, velocity, centre
-
-    def frames_pass(self, count, timeout=600):
-        start = self.i32("scene_frame")
-        wait_for(lambda: self.i32("scene_frame") >= start + count, timeout, "%d frames" % count)
-
-    def hold(self, key, until, what, timeout=600):
-        self.machine.key(key, True)
-        try:
-            return wait_for(until, timeout, what)
-        finally:
-            self.machine.key(key, False)
-            wait_for(lambda: self.i32("key_" + key) == 0, 30, key + " released")
 
     def test_walk_turn_and_read_the_qr_box(self):
         started = time.monotonic()
@@ -153,7 +133,7 @@ class Playground(unittest.TestCase):
         decoded = {name: zbar_text(path) for name, path in (("whole screen", whole), ("face", face))}
         print("zbarimg: %s" % decoded, file=sys.stderr)
         self.assertIn(message, decoded.values())
-        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down")
+        self.no_reset()
         print("scene 8 checks done at t = %.1f s" % self.f32("clock_seconds"), file=sys.stderr)
 
 

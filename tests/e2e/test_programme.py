@@ -22,21 +22,18 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import (  # noqa: E402
-    boot_program, wait_for, rgb332_palette, RTC, PROGRAMS)
+from qemu_machine import wait_for, rgb332_palette, RTC, PROGRAMS  # noqa: E402
 from e2e_support import (  # noqa: E402
-    TableSine, write_png, screen_colours, wrong_colours, glyph_mask, host_frames,
-    scene0_palette, scene1_palette, grey_palette, PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY)
+    BootedProgram, TableSine, write_png, screen_colours, wrong_colours, glyph_mask, host_frames,
+    mandelbrot_view, playground_view, scene0_palette, scene1_palette, grey_palette,
+    PALETTE_SCENE0, PALETTE_SCENE1, PALETTE_RGB332, PALETTE_GREY, PLAY_START)
 
 BUILD = "build"
 PROGRAM = "sse2"
 ARTEFACTS = None
-MANDELBROT_FIELDS = ("centre_x", "centre_y", "zoom", "angle", "help_alpha", "help_fade_step")
-PLAYGROUND_FIELDS = ("pitch", "yaw", "roll", "help_alpha", "help_fade_step")
 CAPTION_X = 32
 CAPTION_PIXELS = [(x, y) for y in range(8) for x in range(CAPTION_X, CAPTION_X + 21 * 8)]
 BAR_GREEN, BLACK, WHITE = 28, 0, 255
-PLAY_START = 190.0
 
 
 class Look:
@@ -50,34 +47,25 @@ class Look:
         return [pixels[y * 320:(y + 1) * 320] for y in range(200)]
 
 
-class Programme(unittest.TestCase):
+class Programme(BootedProgram, unittest.TestCase):
+    first_frame = None  # waited for in the test, with the clock of the run
+
     @classmethod
     def setUpClass(cls):
         # The host build's frame first: the guest's clock runs on while the
         # host computes, faster than real time where frames are cheap.
         cls.host_frame_160 = host_frames(BUILD, RTC, [160.0])[160.0]
-        cls.machine, cls.guest = boot_program(BUILD, PROGRAM, rtc=RTC, icount=3)
-        cls.symbols = cls.guest.symbols
+        super().setUpClass()
         cls.started = time.monotonic()
         os.makedirs(ARTEFACTS, exist_ok=True)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.machine.close()
-
     # ---- reading the machine ----
-
-    def no_reset(self, where):
-        self.assertEqual(self.machine.bad_events(), [], "the guest reset or shut down (%s)" % where)
 
     def look(self, name=None):
         """Stops the machine and reads the clocks, the scene, the palette,
         video memory and the screendump; saves the screendump as NAME.png."""
-        self.machine.stop()
-        try:
+        with self.machine.stopped():
             return self.look_stopped(name)
-        finally:
-            self.machine.cont()
 
     def look_stopped(self, name=None):
         g = self.guest
@@ -118,8 +106,7 @@ class Programme(unittest.TestCase):
             if now != scene:
                 time.sleep(0.001)
                 continue
-            self.machine.stop()
-            try:
+            with self.machine.stopped():
                 frame, ready = self.guest.i32("scene_frame"), self.guest.i32("frame_ready")
                 if (frame, ready) == (1, 1):
                     finished = self.guest.bytes("back_buffer", 64000)
@@ -130,8 +117,6 @@ class Programme(unittest.TestCase):
                     look = self.look_stopped(name)
                     self.assertIsNotNone(finished, "missed the frame that switched to scene %d" % scene)
                     look.pixels, look.presented = finished, False
-            finally:
-                self.machine.cont()
         self.assertIsNotNone(look, "scene %d never began (t = %.2f s, scene_index %d, machine %s)"
                              % (scene, self.guest.f32("clock_seconds"), self.guest.i32("scene_index"),
                                 self.machine.status()))
@@ -139,29 +124,14 @@ class Programme(unittest.TestCase):
               file=sys.stderr)
         return look
 
-    def mandelbrot_view(self):
-        return dict(zip(MANDELBROT_FIELDS, struct.unpack("<6f", self.guest.bytes("mandelbrot_view", 24))))
-
-    def playground_view(self):
-        return dict(zip(PLAYGROUND_FIELDS, struct.unpack("<5f", self.guest.bytes("playground_view", 20))))
-
     def player(self):
         raw = self.guest.bytes("playground_bodies", 44)
         return struct.unpack("<3f", raw[0:12]), struct.unpack("<3f", raw[32:44])
 
     def hold(self, key, until, what, timeout=900):
-        self.machine.key(key, True)
-        try:
-            return wait_for(until, timeout, what)
-        finally:
-            self.machine.key(key, False)
-            wait_for(lambda: self.guest.i32("key_" + key) == 0, 60, key + " released")
+        return super().hold(key, until, what, timeout)
 
     # ---- checks of one frame ----
-
-    def assert_palette(self, look, entries, what):
-        self.assertEqual(wrong_colours(look.colours, entries), {},
-                         "%s: byte values shown in the wrong colour" % what)
 
     def assert_palette_changing(self, look, old, new, what):
         """The screen through old, through new, or caught while the next
@@ -214,7 +184,7 @@ class Programme(unittest.TestCase):
         look = self.look("scene1_t30")
         with self.subTest(scene=1):
             self.assertEqual((look.scene, look.palette), (1, PALETTE_SCENE1))
-            self.assert_palette(look, scene1_palette(sine), "scene 1")
+            self.assert_palette(look.colours, scene1_palette(sine), "scene 1")
 
         # The frame that ends scene 1 still shows scene 1 under its palette,
         # but the overlay already counts down: 140, and a bar narrower than
@@ -226,7 +196,7 @@ class Programme(unittest.TestCase):
                 # Scene 2 loads RGB332 after drawing its own first frame.
                 self.assertIn(look.palette, (PALETTE_SCENE1, PALETTE_RGB332))
                 if look.palette == PALETTE_RGB332:
-                    self.assert_palette(look, entries332, "the frame ending scene 1")
+                    self.assert_palette(look.colours, entries332, "the frame ending scene 1")
                 else:
                     self.assert_palette_changing(look, scene1_palette(sine), entries332,
                                                  "the frame ending scene 1")
@@ -237,7 +207,7 @@ class Programme(unittest.TestCase):
             look = self.look(name)
             with self.subTest(scene=scene):
                 self.assertEqual((look.scene, look.palette), (scene, PALETTE_RGB332))
-                self.assert_palette(look, entries332, "scene %d" % scene)
+                self.assert_palette(look.colours, entries332, "scene %d" % scene)
                 self.countdown_number(look)
                 rows = look.rows()
                 green = 1 + max([x for y in range(8) for x in range(320) if rows[y][x] == BAR_GREEN],
@@ -251,23 +221,23 @@ class Programme(unittest.TestCase):
         look = self.look("scene5_t122")
         with self.subTest(scene=5):
             self.assertEqual((look.scene, look.palette), (5, PALETTE_RGB332))
-            self.assert_palette(look, entries332, "scene 5")
-            before = self.mandelbrot_view()
+            self.assert_palette(look.colours, entries332, "scene 5")
+            before = mandelbrot_view(self.guest)
             self.assertEqual((before["centre_x"], before["centre_y"], before["zoom"], before["angle"]),
                              (0.0, 0.0, 1.0, 0.0), "no key yet: the view is where it started")
-            v = self.hold("up", lambda: (lambda v: v if v["zoom"] > 2.0 else None)(self.mandelbrot_view()),
+            v = self.hold("up", lambda: (lambda v: v if v["zoom"] > 2.0 else None)(mandelbrot_view(self.guest)),
                           "Up to zoom in")
             self.assertGreater(v["help_fade_step"], 0.0, "the first key starts the help's fade")
-            zoomed = self.mandelbrot_view()["zoom"]
-            v = self.hold("d", lambda: (lambda v: v if v["centre_x"] > 0.05 else None)(self.mandelbrot_view()),
+            zoomed = mandelbrot_view(self.guest)["zoom"]
+            v = self.hold("d", lambda: (lambda v: v if v["centre_x"] > 0.05 else None)(mandelbrot_view(self.guest)),
                           "D to pan right")
             self.assertEqual(v["zoom"], zoomed, "D does not zoom")
             self.assertEqual(v["centre_y"], 0.0, "D pans straight right while the view is not turned")
             self.assertLess(self.guest.f32("clock_seconds"), 150.0, "the keys took all of scene 5")
             look = self.look("scene5_keys")
             self.assertEqual(look.scene, 5)
-            self.assert_palette(look, entries332, "scene 5 after the keys")
-            print("  mandelbrot view after Up and D: %s" % self.mandelbrot_view(), file=sys.stderr)
+            self.assert_palette(look.colours, entries332, "scene 5 after the keys")
+            print("  mandelbrot view after Up and D: %s" % mandelbrot_view(self.guest), file=sys.stderr)
 
         # Scene 6: the second caption, where the overlay draws it: the
         # glyphs of the font in guest memory and the host build's frame.
@@ -276,7 +246,7 @@ class Programme(unittest.TestCase):
         host = self.host_frame_160
         with self.subTest(scene=6):
             self.assertEqual((look.scene, look.palette), (6, PALETTE_RGB332))
-            self.assert_palette(look, entries332, "scene 6")
+            self.assert_palette(look.colours, entries332, "scene 6")
             white = (255, 255, 255)
             seen = {(x, y) for (x, y) in CAPTION_PIXELS
                     if tuple(look.rgb[(2 * y * 640 + 2 * x) * 3:][:3]) == white}
@@ -303,7 +273,7 @@ class Programme(unittest.TestCase):
                 # Scene 7 loads the grey ramp at the start of its own first frame.
                 self.assertIn(look.palette, (PALETTE_RGB332, PALETTE_GREY))
                 if look.palette == PALETTE_GREY:
-                    self.assert_palette(look, grey_palette(), "the frame ending scene 6")
+                    self.assert_palette(look.colours, grey_palette(), "the frame ending scene 6")
                 else:
                     self.assert_palette_changing(look, entries332, grey_palette(),
                                                  "the frame ending scene 6")
@@ -312,32 +282,32 @@ class Programme(unittest.TestCase):
         look = self.look("scene7_t181")
         with self.subTest(scene=7):
             self.assertEqual((look.scene, look.palette), (7, PALETTE_GREY))
-            self.assert_palette(look, grey_palette(), "scene 7")
+            self.assert_palette(look.colours, grey_palette(), "scene 7")
             self.assertGreater(len(look.colours), 250, "static covers nearly every byte value")
 
         self.run_to(185.0)
         look = self.look("scene8_t185")
         with self.subTest(scene=8, part="intro"):
             self.assertEqual((look.scene, look.palette), (8, PALETTE_RGB332))
-            self.assert_palette(look, entries332, "scene 8 intro")
+            self.assert_palette(look.colours, entries332, "scene 8 intro")
 
         # Scene 8 from 190 s: W walks the player forward, Left turns.
         self.run_to(PLAY_START + 0.5)
         look = self.look("scene8_t190")
         with self.subTest(scene=8, part="play"):
             self.assertEqual((look.scene, look.palette), (8, PALETTE_RGB332))
-            self.assert_palette(look, entries332, "scene 8")
+            self.assert_palette(look.colours, entries332, "scene 8")
             self.assertEqual(self.player()[0], (0.0, 0.0, 0.0), "no key yet: the player is at the start")
             self.hold("w", lambda: self.player()[0][2] > 1.0, "W to walk forward")
             position, centre = self.player()
             self.assertEqual((position[0], position[1]), (0.0, 0.0), "W walks along +z at yaw 0")
             self.assertEqual(centre, position, "the collider travels with the body")
-            self.assertGreater(self.playground_view()["help_fade_step"], 0.0, "the first key starts the fade")
-            self.hold("left", lambda: self.playground_view()["yaw"] < -0.5, "Left to turn")
+            self.assertGreater(playground_view(self.guest)["help_fade_step"], 0.0, "the first key starts the fade")
+            self.hold("left", lambda: playground_view(self.guest)["yaw"] < -0.5, "Left to turn")
             self.assertEqual(self.player()[0], position, "turning does not move the player")
             look = self.look("scene8_keys")
-            self.assert_palette(look, entries332, "scene 8 after the keys")
-            print("  player at (%.2f, %.2f, %.2f), view %s" % (position + (self.playground_view(),)),
+            self.assert_palette(look.colours, entries332, "scene 8 after the keys")
+            print("  player at (%.2f, %.2f, %.2f), view %s" % (position + (playground_view(self.guest),)),
                   file=sys.stderr)
 
         self.no_reset("the end")

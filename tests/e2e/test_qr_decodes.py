@@ -2,7 +2,7 @@
 """The QR symbol in the program image decodes, with a real decoder, to the
 message it was made from.
 
-Reads qr_texture's 25 x 25 bytes out of build/demo_sse2.elf with gdb (no machine
+Reads qr_texture's 25 x 25 bytes out of build/demo_sse2.elf (no machine
 runs), draws them enlarged with a quiet zone of four modules into a PNG and
 hands that to zbarimg (Debian zbar-tools).
 
@@ -11,7 +11,6 @@ hands that to zbarimg (Debian zbar-tools).
 
 import argparse
 import os
-import re
 import shutil
 import struct
 import subprocess
@@ -25,23 +24,17 @@ MODULE_PIXELS = 8
 QUIET_MODULES = 4
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
+from elf_file import ElfFile  # noqa: E402
 
-def image_bytes(elf):
-    out = subprocess.run(
-        ["gdb", "-batch", "-nx", "-ex", f"x/{SIZE * SIZE}ub qr_texture.pixels", elf],
-        capture_output=True, text=True, timeout=120)
-    values = []
-    for line in out.stdout.splitlines():
-        if ":" in line:
-            values += [int(v) for v in re.findall(r"\b\d+\b", line.split(":", 1)[1])]
-    if len(values) != SIZE * SIZE:
-        raise RuntimeError(f"gdb gave {len(values)} bytes of qr_texture, expected {SIZE * SIZE}:\n{out.stderr}")
-    size = subprocess.run(["gdb", "-batch", "-nx", "-ex", "print qr_texture.width",
-                           "-ex", "print qr_texture.height", elf], capture_output=True, text=True, timeout=120)
-    dims = re.findall(r"= (\d+)", size.stdout)
-    if dims != [str(SIZE), str(SIZE)]:
-        raise RuntimeError(f"qr_texture is {dims}, expected 25 x 25")
-    return values
+
+def image_bytes(elf_path):
+    elf = ElfFile.read(elf_path)
+    # struct Texture (render3d/texture.h): the pixels' address, width, height.
+    pixels, width, height = struct.unpack("<Iii", elf.bytes_at(elf.symbol_addresses()["qr_texture"], 12))
+    if (width, height) != (SIZE, SIZE):
+        raise RuntimeError(f"qr_texture is {width} x {height}, expected 25 x 25")
+    return list(elf.bytes_at(pixels, SIZE * SIZE))
 
 
 def write_png(path, modules):

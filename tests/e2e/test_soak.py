@@ -42,10 +42,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qemu_machine import boot_program, wait_for, rgb332_palette, RTC, PROGRAMS  # noqa: E402
 from e2e_support import (  # noqa: E402
-    TableSine, f32, screen_colours, wrong_colours, host_tables, candidate_dates,
-    parse_bodies, box_sphere_overlap, box_distance, BODY_BYTES, COLLIDER_BOX, COLLIDER_SPHERE)
+    TableSine, f32, screen_colours, wrong_colours, host_tables, candidate_dates, playground_view,
+    parse_bodies, box_sphere_overlap, box_distance, BODY_BYTES, COLLIDER_BOX, COLLIDER_SPHERE, PLAY_START)
 
-PLAY_START = 190.0
 BODY_COUNT = 5
 BODY_CAPACITY = 512
 MOVE_KEYS = ["w", "a", "s", "d", "up", "down", "left", "right"]
@@ -57,7 +56,6 @@ OTHER_KEYS = ["q", "e", "r", "1", "spc", "ret", "esc", "tab", "shift", "shift_r"
               "caps_lock", "scroll_lock", "pause", "print", "menu"]
 TABLES = [("sin_table", 4096), ("ripple_u", 384 * 384 * 4), ("ripple_v", 384 * 384 * 4),
           ("random_points", 32), ("colour_ring", 48)]
-PLAYGROUND_FIELDS = ("pitch", "yaw", "roll", "help_alpha", "help_fade_step")
 SKY_TOP = 118
 SKY_LEVELS = 50
 SAMPLE_SECONDS = 10.0   # wall time between samples
@@ -119,7 +117,7 @@ class Soak:
     # ---- guest state ----
 
     def view(self):
-        return dict(zip(PLAYGROUND_FIELDS, struct.unpack("<5f", self.guest.bytes("playground_view", 20))))
+        return playground_view(self.guest)
 
     def tables(self):
         return {name: self.guest.bytes(name, size) for name, size in TABLES}
@@ -131,13 +129,10 @@ class Soak:
 
     def sample(self):
         """Clock and frame counters, read at one stop."""
-        self.machine.stop()
-        try:
+        with self.machine.stopped():
             sample = (self.guest.i32("tick_count"), self.guest.i32("scene_frame"), self.guest.i32("scene_index"),
                       self.guest.f32("clock_seconds"))
             world, bodies = self.world()
-        finally:
-            self.machine.cont()
         return sample, world, bodies
 
     def check_player(self, world, bodies, where):
@@ -172,13 +167,10 @@ class Soak:
         wait_for(lambda: self.guest.i32("scene_frame") > 0, 600, "the first frame")
         wait_for(lambda: self.guest.i32("scene_index") == 8 and self.guest.f32("clock_seconds") >= PLAY_START + 0.5,
                  3600, "play in scene 8")
-        self.machine.stop()
-        try:
+        with self.machine.stopped():
             self.start_tables = self.tables()
             self.start_ticks = self.guest.i32("tick_count")
             _, bodies = self.world()
-        finally:
-            self.machine.cont()
         self.sine = TableSine(struct.unpack("<1024f", self.start_tables["sin_table"]))
         self.boxes = bodies[1:]
         self.check(all(b["kind"] == COLLIDER_BOX for b in self.boxes), "bodies 1-4 are boxes")
@@ -273,13 +265,10 @@ class Soak:
     def check_screen(self):
         frame = self.guest.i32("scene_frame")
         wait_for(lambda: self.guest.i32("scene_frame") >= frame + 3, 300, "frames with the keys released")
-        self.machine.stop()
-        try:
+        with self.machine.stopped():
             video = self.guest.video()
             width, height, rgb = self.machine.screendump()
             palette = self.guest.i32("palette_id")
-        finally:
-            self.machine.cont()
         self.check((width, height) == (640, 400), "the screendump is %dx%d" % (width, height))
         self.check(palette == 2, "palette_id is %d, not RGB332" % palette)
         wrong = wrong_colours(screen_colours(rgb, video), rgb332_palette())
@@ -330,11 +319,8 @@ class Soak:
         self.check(False, "never caught two consecutive finished frames")
 
     def check_tables(self):
-        self.machine.stop()
-        try:
+        with self.machine.stopped():
             end = self.tables()
-        finally:
-            self.machine.cont()
         for name, _ in TABLES:
             self.check(end[name] == self.start_tables[name], "%s changed during play" % name)
         sin_table = list(struct.unpack("<1024I", end["sin_table"]))

@@ -11,31 +11,17 @@
 #include "hw/display.h"
 #include "hw/timer.h"
 #include "render3d/shaders.h"
+#include "tests/programme/programme_run.h"
 
 namespace {
-
-constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
-
-void start() {
-    sim::power_on();
-    sim::set_cmos_date_time(2026, 12, 20, 12, 34, 56);
-    sim::start_programme();
-}
 
 // Frames until the programme shows the scene, then one more: its first frame.
 void run_into_scene(int scene) {
     while (scene_index != scene) sim::run_frame();
 }
 
-int dac_loads_since(size_t mark) {
-    const auto& writes = sim::port_writes();
-    int loads = 0;
-    for (size_t i = mark; i < writes.size(); ++i) loads += writes[i].port == DAC_WRITE_INDEX;
-    return loads;
-}
-
 TEST(SceneTwo, FirstFrameLoadsRgb332AndDrawsThePlainBoxThenTheShaderFrom55) {
-    start();
+    start_programme_on_test_date();
     sim::run_until(40.0f);
     run_into_scene(2);
     ASSERT_NE(palette_id, PALETTE_RGB332) << "scene 1 keeps its own palette to the end";
@@ -77,7 +63,7 @@ TEST(SceneTwo, FirstFrameLoadsRgb332AndDrawsThePlainBoxThenTheShaderFrom55) {
 }
 
 TEST(EffectScenes, EachSceneHandsOverAtItsEndTimeWithoutReloadingThePalette) {
-    start();
+    start_programme_on_test_date();
     sim::run_until(40.0f);
     run_into_scene(2);
     sim::run_frame();

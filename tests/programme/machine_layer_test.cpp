@@ -7,6 +7,7 @@
 #include "hw/interrupts.h"
 #include "hw/keyboard.h"
 #include "hw/random.h"
+#include "tests/unit/held_keys.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST(Keyboard, ScanCodeSequencesSetAndClearTheFlags) {
     };
     sim::power_on();
     for (const Case& c : cases) {
-        for (volatile int32_t* f : {&key_w, &key_a, &key_s, &key_d, &key_up, &key_down, &key_left, &key_right}) *f = 0;
+        hold(0);
         for (uint8_t b : c.bytes) sim::press_scan_code(b);
         EXPECT_TRUE(flags() == c.expected) << c.what;
     }
@@ -157,7 +158,7 @@ TEST(Keyboard, BytesWaitingFromStartUpAreReadBeforeInterruptsComeOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sim::power_on();
-        for (volatile int32_t* f : {&key_w, &key_a, &key_s, &key_d, &key_up, &key_down, &key_left, &key_right}) *f = 0;
+        hold(0);
         sim::keyboard.absent = c.no_controller;
         for (uint8_t b : c.sent_while_off) sim::send_scan_code_unseen(b);
         setup_interrupts();

@@ -12,23 +12,9 @@
 #include "host/sim/harness.h"
 #include "hw/display.h"
 #include "hw/timer.h"
+#include "tests/programme/programme_run.h"
 
 namespace {
-
-constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
-
-int palette_loads_since(size_t mark) {
-    const auto& writes = sim::port_writes();
-    int loads = 0;
-    for (size_t i = mark; i < writes.size(); ++i) loads += writes[i].port == DAC_WRITE_INDEX;
-    return loads;
-}
-
-void start() {
-    sim::power_on();
-    sim::set_cmos_date_time(2026, 12, 20, 12, 34, 56);
-    sim::start_programme();
-}
 
 TEST(PaletteSchedule, SceneZeroRebuildsOnlyWhenItsCheckSeesAWholeSecond) {
     struct Case {
@@ -46,7 +32,7 @@ TEST(PaletteSchedule, SceneZeroRebuildsOnlyWhenItsCheckSeesAWholeSecond) {
     for (const Case& c : cases) {
         // A fresh machine per case; the core's globals start where the
         // previous case left them, so put back what a power-on gives.
-        start();
+        start_programme_on_test_date();
         palette_id = PALETTE_NONE;
         scene_index = 0;
         scene_frame = 0;
@@ -60,14 +46,14 @@ TEST(PaletteSchedule, SceneZeroRebuildsOnlyWhenItsCheckSeesAWholeSecond) {
             draw_frame();
             for (int k = 0; k < c.ticks_per_frame; ++k) sim::run_tick();
         }
-        EXPECT_EQ(palette_loads_since(mark), c.expected_loads)
+        EXPECT_EQ(dac_loads_since(mark), c.expected_loads)
             << "first tick " << before << ", " << c.ticks_per_frame << " ticks per frame";
         EXPECT_EQ(palette_id, PALETTE_SCENE0);
     }
 }
 
 TEST(PaletteSchedule, HandOverToSceneOneLoadsItsPaletteOnce) {
-    start();
+    start_programme_on_test_date();
     sim::run_until(19.95f);
     ASSERT_EQ(scene_index, 0);
     // Run to the switch frame by frame.
@@ -84,7 +70,7 @@ TEST(PaletteSchedule, HandOverToSceneOneLoadsItsPaletteOnce) {
     size_t mark = sim::port_writes().size();
     sim::run_frame();
     EXPECT_EQ(palette_id, PALETTE_SCENE1);
-    EXPECT_EQ(palette_loads_since(mark), 1);
+    EXPECT_EQ(dac_loads_since(mark), 1);
     uint8_t expected[PALETTE_BYTES];
     build_scene1_palette(expected);
     EXPECT_EQ(std::memcmp(sim::vga.dac, expected, PALETTE_BYTES), 0);
@@ -100,7 +86,7 @@ TEST(PaletteSchedule, HandOverToSceneOneLoadsItsPaletteOnce) {
 
     mark = sim::port_writes().size();
     for (int f = 0; f < 120; ++f) sim::run_frame();
-    EXPECT_EQ(palette_loads_since(mark), 0) << "scene 1 loads its palette once";
+    EXPECT_EQ(dac_loads_since(mark), 0) << "scene 1 loads its palette once";
     EXPECT_EQ(scene_index, 1);
 }
 

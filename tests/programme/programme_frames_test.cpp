@@ -13,7 +13,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,8 @@
 #include "host/sim/harness.h"
 #include "host/sim/key_script.h"
 #include "hw/timer.h"
+#include "tests/programme/programme_run.h"
+#include "tests/unit/reference_files.h"
 
 namespace {
 
@@ -48,12 +49,6 @@ struct Frame {
     uint64_t hash;
 };
 
-std::string reference_path() {
-    std::string here = __FILE__;  // .../tests/programme/programme_frames_test.cpp
-    std::string tests = here.substr(0, here.rfind('/', here.rfind('/') - 1));
-    return tests + "/reference/programme_frames.txt";
-}
-
 // The header names the run; a reference made with other keys or another
 // span is refused as a whole instead of failing at its first keyed frame.
 std::string header() {
@@ -78,9 +73,7 @@ std::vector<Frame> run_programme() {
         ADD_FAILURE() << error;
         return {};
     }
-    sim::power_on();
-    sim::set_cmos_date_time(2026, 12, 20, 12, 34, 56);
-    sim::start_programme();
+    start_programme_on_test_date();
     std::vector<Frame> frames;
     size_t next_key = 0;
     for (;;) {
@@ -123,9 +116,8 @@ bool read_reference(const std::string& path, std::string* head, std::vector<uint
 TEST(ProgrammeFrames, EveryPresentedFrameMatchesTheReference) {
     const std::vector<Frame> frames = run_programme();
     ASSERT_FALSE(frames.empty());
-    const std::string path = reference_path();
-    const char* regenerate = std::getenv("REGENERATE_REFERENCES");
-    if (regenerate && std::strcmp(regenerate, "1") == 0) {
+    const std::string path = reference_path("programme_frames.txt");
+    if (regenerating_references()) {
         ASSERT_TRUE(write_reference(path, frames)) << path;
         std::printf("wrote %s: %zu frames\n", path.c_str(), frames.size());
         return;

@@ -8,6 +8,7 @@
 #include "host/sim/harness.h"
 #include "hw/timer.h"
 #include "tables/colour_ring.h"
+#include "tests/programme/programme_run.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ void hold_for_frames(sim::Key key, int frames) {
 }
 
 TEST(SceneFive, KeysSteerTheViewWhileTheSceneRuns) {
-    sim::power_on();
-    sim::set_cmos_date_time(2026, 12, 20, 12, 34, 56);
-    sim::start_programme();
+    start_programme_on_test_date();
     sim::run_until(120.0f);
     // The frame at 120 s is scene 4's last; the next is scene 5's first.
     sim::run_frame();

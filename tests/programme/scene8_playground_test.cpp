@@ -17,14 +17,13 @@
 #include "math/sine.h"
 #include "physics/collider.h"
 #include "render3d/shaders.h"
+#include "tests/programme/programme_run.h"
 #include "tests/unit/exact_float.h"
 
 namespace {
 
 void start_at(float seconds) {
-    sim::power_on();
-    sim::set_cmos_date_time(2026, 12, 20, 12, 34, 56);
-    sim::start_programme();
+    start_programme_on_test_date();
     scene_index = 8;
     scene_frame = 0;
     palette_id = PALETTE_GREY;

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,14 +14,9 @@
 #include "render3d/scene_pass.h"
 #include "render3d/shaders.h"
 #include "render_test_support.h"
+#include "tests/unit/reference_files.h"
 
 namespace {
-
-std::string reference_path(const char* name) {
-    std::string here = __FILE__;  // .../tests/unit/render_reference_test.cpp
-    std::string tests = here.substr(0, here.rfind('/', here.rfind('/') - 1));
-    return tests + "/reference/" + name + ".pgm";
-}
 
 bool write_pgm(const std::string& path, const uint8_t* pixels) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -46,9 +39,8 @@ bool read_pgm(const std::string& path, std::vector<uint8_t>& pixels) {
 }
 
 void compare_with_reference(const char* name) {
-    const std::string path = reference_path(name);
-    const char* regenerate = std::getenv("REGENERATE_REFERENCES");
-    if (regenerate && std::strcmp(regenerate, "1") == 0) {
+    const std::string path = reference_path((std::string(name) + ".pgm").c_str());
+    if (regenerating_references()) {
         ASSERT_TRUE(write_pgm(path, back_buffer)) << path;
         std::printf("wrote %s\n", path.c_str());
         return;
@@ -83,11 +75,7 @@ protected:
                 back_buffer[y * SCREEN_WIDTH + x] = (x % 20 == 0 || y % 20 == 0) ? 0x25 : 0x01;
             }
         }
-        list = {};
-        list.projection_scale = 1.0f;
-        list.items = storage;
-        list.near_z = 0.03f;
-        list.capacity = CAPACITY;
+        list = render_test::camera_list(storage, CAPACITY);
     }
     Triangle storage[CAPACITY] = {};
     TriangleList list;

@@ -19,11 +19,7 @@ protected:
     void SetUp() override {
         build_sin_table();
         clear_all();
-        list = {};
-        list.projection_scale = 1.0f;
-        list.items = storage;
-        list.near_z = 0.03f;
-        list.capacity = CAPACITY;
+        list = camera_list(storage, CAPACITY);
     }
 
     Triangle storage[CAPACITY] = {};

@@ -44,6 +44,17 @@ inline bool same_positions(const Triangle& a, const Triangle& b) {
            std::memcmp(&a.p2, &b.p2, sizeof(Vec3)) == 0;
 }
 
+// An empty list over the given storage, drawn through the camera's
+// projection with the near plane at 0.03.
+inline TriangleList camera_list(Triangle* storage, uint32_t capacity) {
+    TriangleList list = {};
+    list.projection_scale = 1.0f;
+    list.items = storage;
+    list.near_z = 0.03f;
+    list.capacity = capacity;
+    return list;
+}
+
 // The distinct triangles the recorder saw, in the order they were drawn.
 inline std::vector<Triangle> recorded_triangles() {
     std::vector<Triangle> out;

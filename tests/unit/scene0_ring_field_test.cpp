@@ -18,27 +18,9 @@
 #include "hw/timer.h"
 #include "math/sine.h"
 #include "tests/unit/frame_at.h"
+#include "tests/unit/random_draws.h"
 
 namespace {
-
-// The next n draws from a generator state, leaving the generator as it was.
-std::vector<int32_t> draws_from(uint32_t state, int n) {
-    uint32_t saved = random_state;
-    random_state = state;
-    std::vector<int32_t> draws;
-    for (int i = 0; i < n; ++i) draws.push_back(random_next());
-    random_state = saved;
-    return draws;
-}
-
-uint32_t state_after(uint32_t state, int n) {
-    uint32_t saved = random_state;
-    random_state = state;
-    for (int i = 0; i < n; ++i) random_next();
-    uint32_t after = random_state;
-    random_state = saved;
-    return after;
-}
 
 void set_spin(float angle) {
     spin_sin = fast_sin(angle);

@@ -25,12 +25,9 @@ protected:
     void SetUp() override {
         build_sin_table();
         build_colour_ring();
-        release_all();
+        hold(0);
     }
-    void TearDown() override { release_all(); }
-    static void release_all() {
-        key_w = key_a = key_s = key_d = key_up = key_down = key_left = key_right = 0;
-    }
+    void TearDown() override { hold(0); }
 };
 
 MandelbrotView steered(MandelbrotView view, unsigned keys) {

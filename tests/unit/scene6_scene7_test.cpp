@@ -19,17 +19,9 @@
 #include "math/vec.h"
 #include "tables/colour_ring.h"
 #include "tests/unit/frame_at.h"
+#include "tests/unit/random_draws.h"
 
 namespace {
-
-uint32_t state_after(uint32_t state, int n) {
-    uint32_t saved = random_state;
-    random_state = state;
-    for (int i = 0; i < n; ++i) random_next();
-    uint32_t after = random_state;
-    random_state = saved;
-    return after;
-}
 
 TEST(Scene6Bands, MatchTheirDefinitionPixelForPixel) {
     sim::power_on();
