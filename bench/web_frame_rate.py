@@ -23,7 +23,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "web"))
-import frame_rate  # noqa: E402
+import bench_output  # noqa: E402
 import web_page  # noqa: E402
 
 # The slowest views of the two interactive scenes, which keys held for a
@@ -112,10 +112,10 @@ def report(build_dir, frames=60, stride=6, chromium=None):
     bench = native_bench(build_dir, "bench_scene_frames")
     print("== web: the web build in headless Chromium, beside %s (%s)" % (bench, build_dir))
     sys.stdout.flush()
-    native = frame_rate.scene_rows(frame_rate.run_bench(build_dir, bench, frames, stride))
+    native = bench_output.scene_rows(bench_output.run_bench(build_dir, bench, frames, stride))
     moments = [(scene, float(t)) for scene, t, _, _, _ in native]
     for t, _, _, view, name, prefer in WORST_VIEWS:
-        row = frame_rate.worst_view(frame_rate.run_bench(build_dir, native_bench(build_dir, name), frames),
+        row = bench_output.worst_view(bench_output.run_bench(build_dir, native_bench(build_dir, name), frames),
                                     prefer)
         scene = 5 if "mandelbrot" in name else 8
         if row and any(abs(t - m) < 1e-9 for _, m in moments):
@@ -126,17 +126,17 @@ def report(build_dir, frames=60, stride=6, chromium=None):
         if web_scene != scene:
             view += " (web run in scene %d)" % web_scene
         native_ms = native_mean if native_mean is not None else native_best
-        rows.append((scene, t, view, frame_rate.fmt(native_mean), frame_rate.fmt(native_best),
-                     frame_rate.fmt(web_mean), frame_rate.fmt(web_best), "%.2f" % (web_mean / native_ms),
-                     "%.2f" % (web_mean / frame_rate.TICK_MS)))
-    frame_rate.print_table(
+        rows.append((scene, t, view, bench_output.fmt(native_mean), bench_output.fmt(native_best),
+                     bench_output.fmt(web_mean), bench_output.fmt(web_best), "%.2f" % (web_mean / native_ms),
+                     "%.2f" % (web_mean / bench_output.TICK_MS)))
+    bench_output.print_table(
         ["scene", "t (s)", "view", "native mean", "native best", "web mean", "web best", "web/native",
          "web x tick"],
         rows, [True, True, False, True, True, True, True, True, True])
     print("ms per frame, %d frames at each moment, run-up stride %d: the whole frame (draw_frame) in "
           "the web build; natively that too, but the Mandelbrot view times the branch alone and the "
           "view benchmarks give a best only. web/native: web mean over native mean (or best). "
-          "web x tick: the web mean over one tick (%.1f ms)." % (frames, stride, frame_rate.TICK_MS))
+          "web x tick: the web mean over one tick (%.1f ms)." % (frames, stride, bench_output.TICK_MS))
     sys.stdout.flush()
 
 

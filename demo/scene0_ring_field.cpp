@@ -11,16 +11,11 @@
 #include "hw/timer.h"
 #include "math/sine.h"
 
-float spin_sin;
-float spin_cos;
-
 namespace {
 constexpr double TWO_PI = 6.283185307179586;
 constexpr float SPIN_RATE = 3.0f;        // radians per second
 constexpr double SPIN_OFFSET = 1.0;
 constexpr float SPIN_WOBBLE = 0.2f;      // depth of the once-a-second sway
-constexpr int32_t CENTRE_X = 160;
-constexpr int32_t CENTRE_Y = 100;
 constexpr int32_t RING_SHIFT = 8;        // squared radius per palette step
 constexpr int32_t TICKS_PER_PALETTE = 60;
 constexpr uint32_t CHANNEL_BITS = 7;     // bit 0 red, bit 1 green, bit 2 blue
@@ -40,16 +35,9 @@ int32_t ramp(float sine, double weight) {
 }  // namespace
 
 int32_t ring_field(int32_t x, int32_t y, int32_t scene_frame) {
-    int32_t a = stretched(spin_cos, x - CENTRE_X);
-    int32_t b = stretched(spin_sin, y - CENTRE_Y);
+    int32_t a = stretched(spin_cos, x - SPIN_CENTRE_X);
+    int32_t b = stretched(spin_sin, y - SPIN_CENTRE_Y);
     return ((a * a + b * b) >> RING_SHIFT) + scene_frame;
-}
-
-void spin_point_by_definition(int32_t& x, int32_t& y) {
-    int32_t dx = x - CENTRE_X;
-    int32_t dy = y - CENTRE_Y;
-    x = int32_t(double(dx) * spin_cos + CENTRE_X - double(dy) * spin_sin);
-    y = int32_t(double(dx) * spin_sin + double(dy) * spin_cos + CENTRE_Y);
 }
 
 bool plot_spun_pair(int32_t x, int32_t y, int32_t scene_frame) {
@@ -109,11 +97,11 @@ void scene_0_frame(const Frame& frame) {
     // once per column and once per row instead of once per pixel.
     int32_t column_square[SCREEN_WIDTH];
     for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-        int32_t a = stretched(spin_cos, x - CENTRE_X);
+        int32_t a = stretched(spin_cos, x - SPIN_CENTRE_X);
         column_square[x] = a * a;
     }
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        int32_t b = stretched(spin_sin, y - CENTRE_Y);
+        int32_t b = stretched(spin_sin, y - SPIN_CENTRE_Y);
         int32_t row_square = b * b;
         uint8_t* row = back_buffer + y * SCREEN_WIDTH;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {

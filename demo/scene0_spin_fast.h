@@ -1,17 +1,14 @@
-// spin_point: spin_point_by_definition (demo/scene0_ring_field.cpp), the
+// spin_point: spin_point_by_definition (demo/scene0_spin.cpp), the
 // same whole coordinates, without x87 work. Inline: the outline calls it
 // for every point it plots.
 #pragma once
 #include <stdint.h>
 
-#include "demo/scene0_ring_field.h"
+#include "demo/scene0_spin.h"
 #include "math/float_bits.h"
 #include "math/rounding.h"
 
 namespace spin_fast {
-constexpr int32_t CENTRE_X = 160;
-constexpr int32_t CENTRE_Y = 100;
-
 // The outline spins about 100 000 points a frame. Every table sine is a
 // multiple of 2^-32, and with offsets below 2^18 the double sums of
 // spin_point need at most 53 bits: they are exact, and so equal to the same
@@ -55,13 +52,13 @@ inline void spin_point(int32_t& x, int32_t& y) {
     // single instructions, and cheaper than the whole numbers (the build
     // picks).
     if constexpr (EACH_OPERATION_ROUNDS) return spin_point_by_definition(x, y);
-    int32_t dx = x - CENTRE_X;
-    int32_t dy = y - CENTRE_Y;
+    int32_t dx = x - SPIN_CENTRE_X;
+    int32_t dy = y - SPIN_CENTRE_Y;
     int64_t cs, sn;
     if (dx > -EXACT_OFFSET_LIMIT && dx < EXACT_OFFSET_LIMIT && dy > -EXACT_OFFSET_LIMIT &&
         dy < EXACT_OFFSET_LIMIT && to_fixed32(spin_cos, &cs) && to_fixed32(spin_sin, &sn)) {
-        x = int32_t(truncate_fixed32(dx * cs + (int64_t(CENTRE_X) << FIXED_BITS) - dy * sn));
-        y = int32_t(truncate_fixed32(dx * sn + dy * cs + (int64_t(CENTRE_Y) << FIXED_BITS)));
+        x = int32_t(truncate_fixed32(dx * cs + (int64_t(SPIN_CENTRE_X) << FIXED_BITS) - dy * sn));
+        y = int32_t(truncate_fixed32(dx * sn + dy * cs + (int64_t(SPIN_CENTRE_Y) << FIXED_BITS)));
         return;
     }
     spin_point_by_definition(x, y);
