@@ -57,9 +57,7 @@ ZoomSquare scene4_square(float t) {
 
 void scene_4_frame(const Frame& frame) {
     const float t = frame.t;
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) put_pixel(x, y, 0);
-    }
+    fill_screen(0);
     scene4_grow(t);
     ZoomSquare sq = scene4_square(t);
     Vec3 tl = vec3_from_ints(sq.corners[TL].x, sq.corners[TL].y);

@@ -310,6 +310,7 @@ void draw_mandelbrot(const MandelbrotView& view, float t) {
     float cos_a = fast_cos(view.angle);
     int32_t k0 = mandelbrot_colour_offset(t);
     wide_real zoom = view.zoom;
+    const bool direct = blend_enabled == 0;
 
     // Each column's and each row's terms of the sample point, formed once a
     // frame by the very operations mandelbrot_sample_point makes.
@@ -332,11 +333,20 @@ void draw_mandelbrot(const MandelbrotView& view, float t) {
             ci[i] = view.centre_y + a_sin[i] + b_cos;
         }
         mandelbrot_iterations_of(cr, ci, SAMPLE_COLUMNS, counts);
-        // Each sample fills a pair of pixels.
+        // Each sample fills a pair of pixels. With blending off put_pixel
+        // stores the byte as it is; the loop then stores the pair itself,
+        // the blend tested once a frame instead of twice a sample (2 % of
+        // the scene's instructions).
+        uint8_t* row = back_buffer + y * SCREEN_WIDTH;
         for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
             int32_t colour = ring_colour(counts[i] + k0);
-            put_pixel(i * 2, y, colour);
-            put_pixel(i * 2 + 1, y, colour);
+            if (direct) {
+                row[i * 2] = uint8_t(colour);
+                row[i * 2 + 1] = uint8_t(colour);
+            } else {
+                put_pixel(i * 2, y, colour);
+                put_pixel(i * 2 + 1, y, colour);
+            }
         }
     }
 }

@@ -207,9 +207,15 @@ void glitch_frame(int32_t tick) {
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         // random_next is never negative: unsigned remainders, the same values.
         int32_t shift = int32_t(uint32_t(random_next()) % ROW_SHIFTS) - ROW_SHIFT_CENTRE;
+        // get_pixel(x + shift, y - 1 + pick), its row clamp taken once a
+        // row for each of the three picks.
+        const uint8_t* sources[ROW_PICKS];
+        for (int32_t pick = 0; pick < ROW_PICKS; ++pick) {
+            sources[pick] = back_buffer + clampi(y - 1 + pick, 0, SCREEN_HEIGHT - 1) * SCREEN_WIDTH;
+        }
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
             int32_t pick = int32_t(uint32_t(random_next()) % ROW_PICKS);
-            put_pixel(x, y, get_pixel(x + shift, y - 1 + pick));
+            put_pixel(x, y, sources[pick][clampi(x + shift, 0, SCREEN_WIDTH - 1)]);
         }
     }
     // Four bytes at a time: the same XOR on every byte of the word.

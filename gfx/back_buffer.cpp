@@ -99,6 +99,17 @@ void put_blended_pixel(int32_t index, uint8_t value) {
     back_buffer[index] = blend_by_table(blend_table_for(blend_alpha), back_buffer[index], value);
 }
 
+void fill_screen(int32_t colour) {
+    if (blend_enabled != 0) {
+        for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+            for (int32_t x = 0; x < SCREEN_WIDTH; ++x) put_blended_pixel(y * SCREEN_WIDTH + x, uint8_t(colour & 0xFF));
+        }
+        return;
+    }
+    // Unblended, every put_pixel stores the same byte.
+    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) back_buffer[i] = uint8_t(colour & 0xFF);
+}
+
 void put_pixel_clipped(int32_t x, int32_t y, int32_t colour) {
     if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
     put_pixel(x, y, colour & 0xFF);

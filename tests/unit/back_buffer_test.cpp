@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "gfx/back_buffer.h"
 
@@ -39,6 +40,28 @@ TEST(Pixels, BlendedWritesMixIntoTheFrame) {
     EXPECT_EQ(back_buffer[5 * 320 + 7], 0x6D);
     put_pixel(7, 5, 0x1FF);  // only the low byte counts
     EXPECT_EQ(back_buffer[5 * 320 + 7], 0xFF);
+}
+
+TEST(Pixels, FillingTheScreenIsPutPixelEverywhere) {
+    // Blended and not, with a colour whose high bits put_pixel drops.
+    const struct {
+        int32_t blend;
+        float alpha;
+        int32_t colour;
+    } cases[] = {{0, 0.0f, 0}, {0, 0.0f, 0x1A5}, {1, 0.5f, 0xE3}, {1, 0.25f, 0x2FF}};
+    for (const auto& c : cases) {
+        set_blend(c.blend, c.alpha);
+        fill_pattern();
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            for (int x = 0; x < SCREEN_WIDTH; ++x) put_pixel(x, y, c.colour);
+        }
+        std::vector<uint8_t> expected(back_buffer, back_buffer + SCREEN_PIXELS);
+        fill_pattern();
+        fill_screen(c.colour);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), back_buffer))
+            << "blend " << c.blend << " colour " << c.colour;
+    }
+    set_blend(0, 0.0f);
 }
 
 TEST(Pixels, ClippedWritesSkipOffScreenCoordinates) {
