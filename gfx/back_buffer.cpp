@@ -28,9 +28,7 @@ struct BlendTable {
 };
 BlendTable blend_table;
 
-const BlendTable& blend_table_for(float alpha) {
-    const uint32_t bits = float_bits(alpha);
-    if (blend_table.built && blend_table.alpha_bits == bits) return blend_table;
+void build_blend_table(float alpha) {
     // A byte with the same level in every channel (blue takes its low two
     // bits): one call fills an entry of all three tables.
     for (int32_t from = 0; from < 8; ++from) {
@@ -43,8 +41,14 @@ const BlendTable& blend_table_for(float alpha) {
             blend_table.blue[from & 3][to & 3] = uint8_t(mixed & 3);
         }
     }
-    blend_table.alpha_bits = bits;
+    blend_table.alpha_bits = float_bits(alpha);
     blend_table.built = true;
+}
+
+// Small, so that every blended store inlines it: the table is rebuilt
+// only when the alpha's bits change.
+const BlendTable& blend_table_for(float alpha) {
+    if (!blend_table.built || blend_table.alpha_bits != float_bits(alpha)) build_blend_table(alpha);
     return blend_table;
 }
 

@@ -32,8 +32,6 @@ void draw_span_of(const SpanSetup& s, int32_t y, int32_t left, int32_t right, do
     const double ey1 = s.ey1, ey2 = s.ey2;
     const double u0 = s.uv0.x, u1 = s.uv1.x, u2 = s.uv2.x;
     const double v0 = s.uv0.y, v1 = s.uv1.y, v2 = s.uv2.y;
-    const bool blended = blend_enabled != 0;
-    uint8_t* const pixels = back_buffer;
     float* const depths = depth_buffer;
     int32_t index = y * SCREEN_WIDTH + left;
     // The row is the same for the whole span; a shader only reads the context.
@@ -102,14 +100,7 @@ void draw_span_of(const SpanSetup& s, int32_t y, int32_t left, int32_t right, do
                 const int32_t ty = texel_of(v, s.texture->height);
                 colour = s.texture->pixels[ty * s.texture->width + tx];
             }
-            // With blending off put_pixel only stores the byte. The blend is
-            // tested once a span here, not once a pixel as in put_pixel: the
-            // span loop is the renderer's hottest.
-            if (blended) {
-                put_pixel(x, y, colour);
-            } else {
-                pixels[index] = uint8_t(colour);
-            }
+            put_pixel(x, y, colour);
             depths[index] = depth;
         }
     }
