@@ -8,10 +8,9 @@ set -euo pipefail
 usage() {
     cat <<'EOF'
 usage: tools/test.sh [--quick]
-  (nothing)  everything (CI runs this): about 10 minutes on 15 cores, 15 on 6,
-             40 on 2
+  (nothing)  everything (CI runs this): about 7 minutes on 15 cores, 19 on 2
   --quick    without the end-to-end tests in QEMU and Bochs (label e2e):
-             about 3 1/2 minutes on 6 cores, 11 on 2
+             about 10 minutes on 2 cores
   -h, --help this text
 Any ctest selection goes straight to ctest instead, e.g.
   ctest --test-dir build -L player --output-on-failure

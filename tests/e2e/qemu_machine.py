@@ -35,7 +35,7 @@ class Machine:
                  qemu="qemu-system-i386", accel="tcg", extra=(), media="disk"):
         """media "disk" attaches the image as the first IDE disk; "cdrom"
         attaches an ISO image as the CD drive and boots from it; "drive"
-        takes image as a whole -drive specification; "none" leaves the
+        takes image as a whole -drive argument; "none" leaves the
         disks to the extra options."""
         self.workdir = tempfile.mkdtemp(prefix="demo-e2e-")
         self.qmp_path = os.path.join(self.workdir, "qmp.sock")
