@@ -105,9 +105,7 @@ void put_blended_pixel(int32_t index, uint8_t value) {
 
 void fill_screen(int32_t colour) {
     if (blend_enabled != 0) {
-        for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-            for (int32_t x = 0; x < SCREEN_WIDTH; ++x) put_blended_pixel(y * SCREEN_WIDTH + x, uint8_t(colour & 0xFF));
-        }
+        for (int32_t i = 0; i < SCREEN_PIXELS; ++i) put_blended_pixel(i, uint8_t(colour & 0xFF));
         return;
     }
     // Unblended, every put_pixel stores the same byte.

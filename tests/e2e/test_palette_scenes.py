@@ -24,15 +24,16 @@ BUILD = "build"
 PROGRAM = "sse2"
 
 
-class PaletteScenes(BootedProgram, unittest.TestCase):
+class WithSineTable(BootedProgram):
+    """A boot whose tests rebuild the palettes from the guest's sine table."""
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.sine = TableSine(struct.unpack("<1024f", cls.guest.bytes("sin_table", 4096)))
 
-    def matching_masks(self, colours):
-        return [m for m in range(1, 8) if not wrong_colours(colours, scene0_palette(self.sine, m))]
 
+class PaletteScenes(WithSineTable, unittest.TestCase):
     def test_scenes_1_6_7_palettes(self):
         t, scene, palette, colours = self.look_at(30.0)
         with self.subTest(scene=1, t=t):
@@ -59,14 +60,16 @@ class PaletteScenes(BootedProgram, unittest.TestCase):
             self.assertGreater(len(colours), 250, "static covers nearly every byte value")
 
 
-class Scene0Palette(PaletteScenes):
+class Scene0Palette(WithSineTable, unittest.TestCase):
     """Scene 0 reloads its palette on a frame that finds the tick count on
     a whole second. Under icount the frames keep a fixed cadence against
     the tick (two and a half ticks a frame, say, which divides 60), so the
     same frames of every second may miss it for the whole scene; in real
     time the cadence wanders and whole seconds are met."""
     boot_options = {}
-    test_scenes_1_6_7_palettes = None
+
+    def matching_masks(self, colours):
+        return [m for m in range(1, 8) if not wrong_colours(colours, scene0_palette(self.sine, m))]
 
     def test_scene0_palette_changes_on_whole_seconds(self):
         # Always one of the seven channel masks; the same within a second;
