@@ -12,12 +12,12 @@
 # under its own unit tests: natively, by g++, whose double arithmetic is
 # WebAssembly's. The test's own objects come first, so the 80-bit copy of
 # the scene in core_native is never linked in.
-add_executable(tests_scene5_double tests/unit/scene5_mandelbrot_test.cpp
-  demo/scene5_mandelbrot.cpp demo/scene5_escape.cpp demo/scene5_escape_fast.cpp)
-target_include_directories(tests_scene5_double BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/host/web)
-target_link_libraries(tests_scene5_double PRIVATE core_native gtest_native)
-target_compile_options(tests_scene5_double PRIVATE ${CORE_FLAGS})
-gtest_discover_tests(tests_scene5_double TEST_PREFIX web_double. PROPERTIES LABELS web
+add_executable(tests_mandelbrot_double tests/unit/mandelbrot_test.cpp
+  demo/mandelbrot/explorer.cpp demo/mandelbrot/escape.cpp demo/mandelbrot/escape_fast.cpp)
+target_include_directories(tests_mandelbrot_double BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/host/web)
+target_link_libraries(tests_mandelbrot_double PRIVATE core_native gtest_native)
+target_compile_options(tests_mandelbrot_double PRIVATE ${CORE_FLAGS})
+gtest_discover_tests(tests_mandelbrot_double TEST_PREFIX web_double. PROPERTIES LABELS web
                      DISCOVERY_TIMEOUT 60)
 
 find_program(WEB_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
