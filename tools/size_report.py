@@ -21,8 +21,8 @@ Checks (exit status 1 when one fails):
     memory_mib field of the program's record in the loader's parameter
     block in demo.img) reaches past the top address, and the loader's own
     memory test (memory_end) covers it;
-  - the program's stack (set by the loader at STACK_TOP in conventional
-    memory) lies inside that RAM and below the program.
+  - the program's own stack (boot_stack .. boot_stack_top, set by its
+    entry, boot/entry.S) lies in its zero-initialised part.
 """
 
 import argparse
@@ -81,7 +81,10 @@ def report(name, elf, parameters, loader_source, largest=8):
     except KeyError as missing:
         raise ReportError("symbol %s is missing (is the program linked by boot/demo.ld?)" % missing)
     base = loader_constant(loader_source, "PROGRAM_BASE")
-    stack_top = loader_constant(loader_source, "STACK_TOP")
+    try:
+        stack, stack_top = (symbols[name][0] for name in ("boot_stack", "boot_stack_top"))
+    except KeyError as missing:
+        raise ReportError("symbol %s is missing (boot/entry.S sets the program's stack)" % missing)
 
     copied = parameters["program_sectors"] * SECTOR
     zeroed = bss_end - bss_start
@@ -99,7 +102,8 @@ def report(name, elf, parameters, loader_source, largest=8):
         "  zero-initialised %8d bytes (%.2f MiB) cleared by the loader, %#x..%#x" % (zeroed, zeroed / MIB,
                                                                                   bss_start, bss_end),
         "  top address     %#010x: %.2f MiB above 16 MiB, RAM to %.2f MiB" % (top, (top - base) / MIB, top / MIB),
-        "  stack           below %#x (conventional memory, set by the loader)" % stack_top,
+        "  stack           %d KiB of its own, %#x..%#x (set by the entry)" % ((stack_top - stack) // 1024,
+                                                                          stack, stack_top),
         "  loader asks for %d MiB (its memory test checks RAM to %#x)" % (needed_mib, parameters["memory_end"]),
     ]
     objects = sorted(((size, name) for name, (_, size, is_object) in symbols.items() if is_object),
@@ -115,8 +119,8 @@ def report(name, elf, parameters, loader_source, largest=8):
     if needed_mib * MIB < top:
         failures.append("the loader's message names %d MiB, but the program reaches %.2f MiB"
                         % (needed_mib, top / MIB))
-    if stack_top > base or stack_top > needed_mib * MIB:
-        failures.append("the stack at %#x is not in low RAM below the program" % stack_top)
+    if not bss_start <= stack < stack_top <= bss_end:
+        failures.append("the stack %#x..%#x is not in the zero-initialised part" % (stack, stack_top))
     if parameters["bss_start"] != bss_start or parameters["bss_size"] != zeroed:
         failures.append("demo.img clears %#x+%d, the ELF's zero-initialised part is %#x+%d"
                         % (parameters["bss_start"], parameters["bss_size"], bss_start, zeroed))
@@ -136,7 +140,7 @@ def main():
     parser.add_argument("--elf", required=True, action="append", metavar="PROGRAM=ELF",
                         help="each program's ELF, named as in the loader (%s)" % ", ".join(mkimage.PROGRAMS))
     parser.add_argument("--image", required=True)
-    parser.add_argument("--loader", required=True, help="boot/loader.asm, for PROGRAM_BASE and STACK_TOP")
+    parser.add_argument("--loader", required=True, help="boot/loader.asm, for PROGRAM_BASE")
     parser.add_argument("--remember", metavar="FILE",
                         help="print the figures only when they differ from those kept in FILE")
     arguments = parser.parse_args()

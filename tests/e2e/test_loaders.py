@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""Every way into the program, one emulated PC per way.
+
+Each row boots the program its own way (the image from a BIOS, QEMU's
+-kernel, GRUB's `multiboot`, UEFI firmware from a disk, a CD or a USB
+stick, ...) and expects one of two endings:
+
+  - the programme plays: frames are drawn, the clock runs at 60 ticks a
+    second, the loader's record of the machine (boot_record) says how the
+    program was entered, W reaches key_w, and the picture on the screen
+    is the frame-shot tool's frame for the same CMOS date and time, pixel
+    for pixel (in mode 13h each pixel doubled; on a framebuffer scaled by
+    a whole number and centred on black);
+  - a message: the loader says what is wrong (on the text screen, or on
+    the firmware's console, which OVMF copies to the serial port) and waits.
+
+The rows run side by side, a few QEMUs at a time.
+
+    python3 tests/e2e/test_loaders.py --build-dir build [--only NAME ...]
+"""
+import argparse
+import concurrent.futures
+import math
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from qemu_machine import (  # noqa: E402
+    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, RTC, program_elf, symbol_addresses, wait_for)
+from e2e_support import host_tables, host_frames, candidate_dates, f32  # noqa: E402
+
+PARALLEL = 4
+BOOT_PATIENCE = 240            # OVMF under pure emulation takes its time
+TICK_SECONDS = 2.0             # wall time over which the tick rate is taken
+PICTURE_SHOTS = 4                  # frames caught on the screen, from the first on
+DATE_WINDOW = 90               # seconds the CMOS clock may run before the program seeds
+
+# The boot record's layout (hw/boot_record.h, the same in every build).
+HANDOVER_MULTIBOOT, HANDOVER_MULTIBOOT2 = 1, 2
+RECORD_BYTES = 3184
+REGIONS_AT, REGION_BYTES = 16, 24
+HAS_FRAMEBUFFER_AT, FRAMEBUFFER_AT = 3100, 3104
+RSDP_BYTES_AT, BOOT_DRIVE_AT = 3136, 3176
+MEMORY_AVAILABLE = 1
+PROGRAM_BASE = 0x1000000
+
+
+def boot_record(guest):
+    raw = guest.bytes("boot_record", RECORD_BYTES)
+    handover, problems, count = struct.unpack_from("<3I", raw)
+    regions = [struct.unpack_from("<QQI", raw, REGIONS_AT + REGION_BYTES * i) for i in range(min(count, 128))]
+    framebuffer = None
+    if struct.unpack_from("<I", raw, HAS_FRAMEBUFFER_AT)[0]:
+        address, pitch, width, height, bpp = struct.unpack_from("<Q4I", raw, FRAMEBUFFER_AT)
+        layout = struct.unpack_from("<6B", raw, FRAMEBUFFER_AT + 28)
+        framebuffer = dict(address=address, pitch=pitch, width=width, height=height, bpp=bpp,
+                           red_position=layout[0], red_bits=layout[1], green_position=layout[2],
+                           green_bits=layout[3], blue_position=layout[4], blue_bits=layout[5])
+    return dict(handover=handover, problems=problems, regions=regions, framebuffer=framebuffer,
+                rsdp_bytes=struct.unpack_from("<I", raw, RSDP_BYTES_AT)[0],
+                boot_drive=struct.unpack_from("<I", raw, BOOT_DRIVE_AT)[0])
+
+
+# ---- the picture ----
+
+def tick_times(first, last):
+    """For each tick from first to last, a time the frame-shot tool takes
+    as that tick's frame: clock_seconds as the guest accumulates it, cut
+    to the hundredths the tool names its files by (ticks lie 16.7 ms apart)."""
+    times, clock = [], 0.0
+    for tick in range(last + 1):
+        if tick >= first:
+            times.append(math.floor(clock * 100) / 100)
+        clock = f32(clock + 0.016666666666666666)
+    return times
+
+
+def picture(width, height, rgb):
+    """The 320x200 picture a screendump shows, or a reason it shows none:
+    each pixel a block of s x s (s the largest whole scale that fits),
+    centred, the border black."""
+    scale = min(width // 320, height // 200)
+    if scale < 1:
+        return None, "a %dx%d screen is smaller than the picture" % (width, height)
+    left, top = (width - 320 * scale) // 2, (height - 200 * scale) // 2
+    right, bottom = left + 320 * scale, top + 200 * scale
+    for y in range(height):
+        row = rgb[y * width * 3:(y + 1) * width * 3]
+        if (any(row) if not top <= y < bottom else any(row[:left * 3]) or any(row[right * 3:])):
+            return None, "the black border is not black in row %d" % y
+    pixels = bytearray()
+    for y in range(200):
+        for x in range(320):
+            at = ((top + y * scale) * width + left + x * scale) * 3
+            colour = rgb[at:at + 3]
+            for dy in range(scale):
+                if rgb[at + dy * width * 3:at + dy * width * 3 + scale * 3] != colour * scale:
+                    return None, "pixel %d,%d is not a block of %dx%d" % (x, y, scale, scale)
+            pixels += colour
+    return bytes(pixels), None
+
+
+def the_date(build, guest):
+    """The CMOS date the program seeded from: the one whose start-up tables
+    the host build computes as the guest did."""
+    points = guest.words("random_points", 8)
+    for date in candidate_dates(RTC, DATE_WINDOW):
+        if host_tables(build, date)["random_points"] == points:
+            return date
+    raise AssertionError("no CMOS date within %d s of %s gives the guest's random points" % (DATE_WINDOW, RTC))
+
+
+def capture_presented_frame(machine, guest):
+    """Catches a finished frame waiting for the tick, lets the tick show
+    it, and stops before the next one is shown: (frame number, the frame's
+    bytes, screendump), or None when the next frame came too soon."""
+    wait_for(lambda: guest.i32("frame_ready") == 1, 60, "a finished frame")
+    with machine.stopped():
+        if not guest.i32("frame_ready"):
+            return None
+        number = guest.i32("scene_frame") - 1
+        ticks = guest.i32("tick_count")
+        frame = guest.bytes("back_buffer", 64000)
+    wait_for(lambda: guest.i32("tick_count") > ticks, 30, "the tick after tick %d" % ticks)
+    with machine.stopped():
+        state = guest.i32("scene_frame") - 1, guest.i32("frame_ready")
+        if state not in ((number, 0), (number + 1, 1)):
+            return None
+        return number, frame, machine.screendump(), guest.video()
+
+
+def check_picture(machine, guest, build, framebuffer):
+    """The frames the program presents are on the screen, each pixel as the
+    display's palette says (mode 13h: video memory through the DAC; a
+    framebuffer: the display's own table of pixel values), and they are
+    the frame-shot tool's frames: scene 0's frame n is drawn from the time
+    and from n, so the guest's frame n equals the tool's frame of tick n
+    when the guest has drawn one frame every tick up to it (the first
+    frames always; then as fast as the emulator runs)."""
+    shots = []
+    while len(shots) < PICTURE_SHOTS:
+        shot = capture_presented_frame(machine, guest)
+        if shot is None:
+            continue
+        number, frame, (width, height, rgb), video = shot
+        seen, reason = picture(width, height, rgb)
+        if seen is None:
+            return ["the screen (%dx%d) shows no whole picture: %s" % (width, height, reason)]
+        if framebuffer:
+            table = guest.words("framebuffer_palette", 256)
+            wrong = [i for i in range(64000) if seen[i * 3:i * 3 + 3] != pixel_rgb(table[frame[i]], framebuffer)]
+        else:
+            colour_of = {}
+            wrong = [i for i in range(64000) if video[i] != frame[i] or
+                     colour_of.setdefault(frame[i], seen[i * 3:i * 3 + 3]) != seen[i * 3:i * 3 + 3]]
+        if wrong:
+            return ["frame %d: %d pixels on the screen are not the frame's through the palette, the first "
+                    "at %d,%d" % (number, len(wrong), wrong[0] % 320, wrong[0] // 320)]
+        shots.append((number, seen))
+    date = the_date(build, guest)
+    times = tick_times(0, max(number for number, _ in shots))
+    frames = host_frames(build, date, [times[number] for number, _ in shots], qemu_levels=not framebuffer)
+    if not any(frames[times[number]][2] == seen for number, seen in shots):
+        return ["none of frames %s equals the frame-shot tool's frame of the same tick (date %s)"
+                % (", ".join(str(number) for number, _ in shots), date)]
+    return []
+
+
+def pixel_rgb(value, framebuffer):
+    """The colour a framebuffer pixel value shows, each channel widened to 8 bits."""
+    rgb = b""
+    for channel in ("red", "green", "blue"):
+        bits = framebuffer[channel + "_bits"]
+        level = (value >> framebuffer[channel + "_position"]) & ((1 << bits) - 1)
+        rgb += bytes(((level << (8 - bits)) | (level >> (2 * bits - 8) if bits >= 4 else 0),))
+    return rgb
+
+
+# ---- one run ----
+
+def expect_programme(machine, row, build):
+    guest = Guest(machine, symbol_addresses(program_elf(build, row.program)))
+
+    def drawing():
+        if machine.bad_events():
+            return "the machine reset or shut down"
+        return "frames" if guest.i32("scene_frame") > 0 else None
+
+    ending = wait_for(drawing, BOOT_PATIENCE, "frames of the %s program" % row.program)
+    if ending != "frames":
+        return ["no frames: %s" % ending]
+    boot_seconds = time.monotonic() - machine.started
+    record = boot_record(guest)
+    failures = check_picture(machine, guest, build, record["framebuffer"])
+    if guest.program() != row.program:
+        failures.append("program_variant reads %r, not %r" % (guest.program(), row.program))
+
+    if record["handover"] != row.handover:
+        failures.append("boot_record.handover is %d, not %d" % (record["handover"], row.handover))
+    if record["problems"]:
+        failures.append("boot_record.problems is %#x" % record["problems"])
+    if row.boot_drive is not None and record["boot_drive"] != row.boot_drive:
+        failures.append("boot_record.boot_drive is %#x, not %#x" % (record["boot_drive"], row.boot_drive))
+    top = guest.symbols["__bss_end"]
+    if not any(kind == MEMORY_AVAILABLE and base <= PROGRAM_BASE and base + length >= top
+               for base, length, kind in record["regions"]):
+        failures.append("the memory map has no available region under the program: %s" % record["regions"])
+    if (record["framebuffer"] is not None) != row.framebuffer:
+        failures.append("boot_record's framebuffer is %s" % record["framebuffer"])
+    if row.acpi and record["rsdp_bytes"] not in (20, 36):
+        failures.append("no ACPI root pointer in boot_record")
+
+    first, started = guest.i32("tick_count"), time.monotonic()
+    time.sleep(TICK_SECONDS)
+    rate = (guest.i32("tick_count") - first) / (time.monotonic() - started)
+    if not 50 <= rate <= 70:
+        failures.append("the clock ticks %.1f times a second" % rate)
+
+    machine.key("w", True)
+    try:
+        wait_for(lambda: guest.i32("key_w") == 1, 30, "W to reach key_w")
+    except AssertionError as error:
+        failures.append(str(error))
+    machine.key("w", False)
+    failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
+    return failures, "first frames %.1f s after QEMU started, %.1f ticks a second" % (boot_seconds, rate)
+
+
+def run_row(row, build, work):
+    try:
+        machine = Machine(row.image(build, work), media=row.media, memory_mib=row.memory_mib,
+                          qemu=row.qemu, extra=row.options(build, work))
+    except QemuError as error:
+        return ["QEMU would not start: %s" % error], ""
+    try:
+        return expect_programme(machine, row, build)
+    except (AssertionError, QemuError, OSError) as error:
+        return [str(error)], ""
+    finally:
+        machine.close()
+
+
+# ---- the rows ----
+
+class Row:
+    def __init__(self, name, qemu="qemu-system-i386", media="disk", image="demo.img", extra=(),
+                 kernel=None, memory_mib=32, program="sse2", handover=HANDOVER_MULTIBOOT,
+                 boot_drive=None, framebuffer=False, acpi=False):
+        """kernel: a program to start with QEMU's -kernel instead of a disk."""
+        self.name, self.qemu, self.media, self.image_name = name, qemu, media, image
+        self.extra, self.kernel, self.memory_mib, self.program = extra, kernel, memory_mib, program
+        self.handover, self.boot_drive = handover, boot_drive
+        self.framebuffer, self.acpi = framebuffer, acpi
+
+    def image(self, build, work):
+        return os.path.join(build, self.image_name)
+
+    def options(self, build, work):
+        options = list(PROGRAM_CPU_OPTIONS[self.program]) + list(self.extra)
+        if self.kernel is not None:
+            options += ["-kernel", program_elf(build, self.kernel)]
+        return options
+
+
+ROWS = [
+    # Our own BIOS loader hands over as a Multiboot loader does.
+    Row("bios_disk", boot_drive=0x80),
+    # QEMU's -kernel is a Multiboot loader: each program as it is built.
+    Row("kernel_sse2", media="none", kernel="sse2"),
+    Row("kernel_x87", media="none", kernel="x87", program="x87"),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--only", nargs="*", help="run only the rows with these names")
+    arguments = parser.parse_args()
+    rows = [r for r in ROWS if not arguments.only or r.name in arguments.only]
+    work = tempfile.mkdtemp(prefix="loaders-")
+    failed = 0
+    try:
+        with concurrent.futures.ThreadPoolExecutor(PARALLEL) as pool:
+            started = time.monotonic()
+            runs = {row.name: pool.submit(run_row, row, arguments.build_dir, work) for row in rows}
+            for row in rows:
+                failures, figures = runs[row.name].result()
+                print("%s %-24s %s" % ("FAIL" if failures else "ok  ", row.name, figures))
+                for failure in failures:
+                    print("       " + failure)
+                failed += bool(failures)
+        print("%d passed, %d failed in %.0f s" % (len(rows) - failed, failed, time.monotonic() - started))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
