@@ -172,6 +172,13 @@ class Machine:
         self.sock.close()
 
 
+def free_port():
+    """A TCP port on 127.0.0.1 that nothing listens on now."""
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
 def parse_ppm(data):
     fields = []
     pos = 0

@@ -28,7 +28,6 @@ import concurrent.futures
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -38,7 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from qemu_machine import (  # noqa: E402
-    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, program_elf, symbol_addresses, wait_for)
+    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, free_port, program_elf, symbol_addresses, wait_for)
 import mkimage  # noqa: E402  (the image's layout, and images built from variants)
 
 SOURCE = os.path.join(HERE, "..", "..")
@@ -129,12 +128,6 @@ def text_screen(machine):
         data += bytes(int(value, 16) for value in line.partition(":")[2].split())
     characters = bytes(data[0::2]).decode("cp437")
     return " ".join(characters[row * 80:(row + 1) * 80].strip() for row in range(25)).strip()
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def switch_a20_off_at_the_loader(port, work, name):

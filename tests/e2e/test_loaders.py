@@ -20,10 +20,10 @@ The rows run side by side, a few QEMUs at a time.
 """
 import argparse
 import concurrent.futures
-import math
 import os
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -31,7 +31,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from qemu_machine import (  # noqa: E402
-    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, RTC, program_elf, symbol_addresses, wait_for)
+    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, RTC, free_port, parse_ppm, program_elf, symbol_addresses,
+    wait_for)
 from e2e_support import host_tables, host_frames, candidate_dates, f32  # noqa: E402
 
 PARALLEL = 4
@@ -57,7 +58,7 @@ def boot_record(guest):
     framebuffer = None
     if struct.unpack_from("<I", raw, HAS_FRAMEBUFFER_AT)[0]:
         address, pitch, width, height, bpp = struct.unpack_from("<Q4I", raw, FRAMEBUFFER_AT)
-        layout = struct.unpack_from("<6B", raw, FRAMEBUFFER_AT + 28)
+        layout = struct.unpack_from("<6B", raw, FRAMEBUFFER_AT + 24)
         framebuffer = dict(address=address, pitch=pitch, width=width, height=height, bpp=bpp,
                            red_position=layout[0], red_bits=layout[1], green_position=layout[2],
                            green_bits=layout[3], blue_position=layout[4], blue_bits=layout[5])
@@ -67,18 +68,6 @@ def boot_record(guest):
 
 
 # ---- the picture ----
-
-def tick_times(first, last):
-    """For each tick from first to last, a time the frame-shot tool takes
-    as that tick's frame: clock_seconds as the guest accumulates it, cut
-    to the hundredths the tool names its files by (ticks lie 16.7 ms apart)."""
-    times, clock = [], 0.0
-    for tick in range(last + 1):
-        if tick >= first:
-            times.append(math.floor(clock * 100) / 100)
-        clock = f32(clock + 0.016666666666666666)
-    return times
-
 
 def picture(width, height, rgb):
     """The 320x200 picture a screendump shows, or a reason it shows none:
@@ -128,25 +117,24 @@ def capture_presented_frame(machine, guest):
         frame = guest.bytes("back_buffer", 64000)
     wait_for(lambda: guest.i32("tick_count") > ticks, 30, "the tick after tick %d" % ticks)
     with machine.stopped():
-        state = guest.i32("scene_frame") - 1, guest.i32("frame_ready")
-        if state not in ((number, 0), (number + 1, 1)):
+        # Drawing the next frame: the tick has shown this one and is not
+        # showing the next (frame_ready stays 1 while a tick copies it).
+        if (guest.i32("scene_frame") - 1, guest.i32("frame_ready")) != (number, 0):
             return None
         return number, frame, machine.screendump(), guest.video()
 
 
-def check_picture(machine, guest, build, framebuffer):
+def check_presentation(machine, guest, framebuffer):
     """The frames the program presents are on the screen, each pixel as the
-    display's palette says (mode 13h: video memory through the DAC; a
-    framebuffer: the display's own table of pixel values), and they are
-    the frame-shot tool's frames: scene 0's frame n is drawn from the time
-    and from n, so the guest's frame n equals the tool's frame of tick n
-    when the guest has drawn one frame every tick up to it (the first
-    frames always; then as fast as the emulator runs)."""
-    shots = []
-    while len(shots) < PICTURE_SHOTS:
+    display's palette says: in mode 13h video memory holds the frame and
+    each byte value shows as one colour; on a framebuffer each pixel is
+    the display's own table entry (framebuffer_palette) of the byte."""
+    shots = 0
+    while shots < PICTURE_SHOTS:
         shot = capture_presented_frame(machine, guest)
         if shot is None:
             continue
+        shots += 1
         number, frame, (width, height, rgb), video = shot
         seen, reason = picture(width, height, rgb)
         if seen is None:
@@ -161,13 +149,56 @@ def check_picture(machine, guest, build, framebuffer):
         if wrong:
             return ["frame %d: %d pixels on the screen are not the frame's through the palette, the first "
                     "at %d,%d" % (number, len(wrong), wrong[0] % 320, wrong[0] // 320)]
-        shots.append((number, seen))
+    return []
+
+
+def function(symbols, name):
+    """The address of a C++ function of the program by its plain name
+    (its symbol is mangled: _Z<length><name><parameters>)."""
+    prefix = "_Z%d%s" % (len(name), name)
+    found = [address for symbol, address in symbols.items() if symbol == name or symbol.startswith(prefix)]
+    if len(found) != 1:
+        raise AssertionError("the program has %d functions named %s" % (len(found), name))
+    return found[0]
+
+
+def first_frame_on_screen(machine, symbols, port, work, name, wide):
+    """Holds the machine (started with -S) through QEMU's gdb stub until
+    the first frame is on the screen (the second is begun, so the tick has
+    shown the first), takes a screendump there and lets it go."""
+    path = os.path.join(work, name + "-first.ppm")
+    script = os.path.join(work, name + ".gdb")
+    with open(script, "w") as f:
+        f.write("\n".join([
+            "set confirm off", "set pagination off",
+            "set architecture %s" % ("i386:x86-64" if wide else "i386"),
+            "target remote 127.0.0.1:%d" % port,
+            "hbreak *%#x" % function(symbols, "present_at_next_tick"), "continue", "delete",
+            "hbreak *%#x" % function(symbols, "draw_frame"), "continue", "delete",
+            "monitor screendump %s" % path,
+            "detach", ""]))
+    result = subprocess.run(["gdb", "-batch", "-nx", "-x", script],
+                            capture_output=True, text=True, timeout=BOOT_PATIENCE)
+    if not os.path.exists(path):
+        raise AssertionError("gdb did not stop at the first frame:\n" + result.stdout + result.stderr)
+    with open(path, "rb") as f:
+        return parse_ppm(f.read())
+
+
+def check_first_frame(screen, guest, build, framebuffer):
+    """The first frame on the screen is the frame-shot tool's first frame
+    for the CMOS date the program seeded from. (Later frames depend on how
+    many frames the guest managed per tick; the first is drawn at t = 0 as
+    frame 0 everywhere.)"""
+    seen, reason = picture(*screen)
+    if seen is None:
+        return ["the first frame's screen (%dx%d) shows no whole picture: %s" % (screen[0], screen[1], reason)]
     date = the_date(build, guest)
-    times = tick_times(0, max(number for number, _ in shots))
-    frames = host_frames(build, date, [times[number] for number, _ in shots], qemu_levels=not framebuffer)
-    if not any(frames[times[number]][2] == seen for number, seen in shots):
-        return ["none of frames %s equals the frame-shot tool's frame of the same tick (date %s)"
-                % (", ".join(str(number) for number, _ in shots), date)]
+    host = host_frames(build, date, [0.0], qemu_levels=not framebuffer)[0.0]
+    if host[2] != seen:
+        wrong = sum(host[2][i:i + 3] != seen[i:i + 3] for i in range(0, len(seen), 3))
+        return ["the first frame on the screen differs from the frame-shot tool's in %d pixels (date %s)"
+                % (wrong, date)]
     return []
 
 
@@ -183,7 +214,7 @@ def pixel_rgb(value, framebuffer):
 
 # ---- one run ----
 
-def expect_programme(machine, row, build):
+def expect_programme(machine, row, build, first_screen):
     guest = Guest(machine, symbol_addresses(program_elf(build, row.program)))
 
     def drawing():
@@ -196,7 +227,8 @@ def expect_programme(machine, row, build):
         return ["no frames: %s" % ending]
     boot_seconds = time.monotonic() - machine.started
     record = boot_record(guest)
-    failures = check_picture(machine, guest, build, record["framebuffer"])
+    failures = check_first_frame(first_screen, guest, build, record["framebuffer"])
+    failures += check_presentation(machine, guest, record["framebuffer"])
     if guest.program() != row.program:
         failures.append("program_variant reads %r, not %r" % (guest.program(), row.program))
 
@@ -232,14 +264,18 @@ def expect_programme(machine, row, build):
 
 
 def run_row(row, build, work):
+    port = free_port()
     try:
-        machine = Machine(row.image(build, work), media=row.media, memory_mib=row.memory_mib,
-                          qemu=row.qemu, extra=row.options(build, work))
+        machine = Machine(row.image(build, work), media=row.media, memory_mib=row.memory_mib, qemu=row.qemu,
+                          extra=row.options(build, work) + ["-S", "-gdb", "tcp:127.0.0.1:%d" % port])
     except QemuError as error:
         return ["QEMU would not start: %s" % error], ""
     try:
-        return expect_programme(machine, row, build)
-    except (AssertionError, QemuError, OSError) as error:
+        symbols = symbol_addresses(program_elf(build, row.program))
+        first_screen = first_frame_on_screen(machine, symbols, port, work, row.name,
+                                             row.qemu.endswith("x86_64"))
+        return expect_programme(machine, row, build, first_screen)
+    except (AssertionError, QemuError, OSError, subprocess.SubprocessError) as error:
         return [str(error)], ""
     finally:
         machine.close()
@@ -267,12 +303,19 @@ class Row:
         return options
 
 
+OVMF = ("-machine", "q35", "-bios", "/usr/share/ovmf/OVMF.fd")
+UEFI = dict(qemu="qemu-system-x86_64", memory_mib=128, handover=HANDOVER_MULTIBOOT2, framebuffer=True, acpi=True)
+
 ROWS = [
     # Our own BIOS loader hands over as a Multiboot loader does.
     Row("bios_disk", boot_drive=0x80),
     # QEMU's -kernel is a Multiboot loader: each program as it is built.
     Row("kernel_sse2", media="none", kernel="sse2"),
     Row("kernel_x87", media="none", kernel="x87", program="x87"),
+    # UEFI without a BIOS: our EFI loader from the image's EFI System Partition.
+    Row("uefi_disk", extra=OVMF, **UEFI),
+    # A display adapter with no VGA registers at all.
+    Row("uefi_bochs_display", extra=OVMF + ("-vga", "none", "-device", "bochs-display"), **UEFI),
 ]
 
 
