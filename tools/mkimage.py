@@ -205,6 +205,19 @@ def partitions(image):
     return entries
 
 
+def bios_part(image):
+    """The image up to the end of its first partition, with that one alone
+    in its table: what a CD boots by hard-disk emulation, whose image may
+    hold a single partition."""
+    entries = partitions(image)
+    if not entries or entries[0][0] != 1:
+        raise ImageError("the image's first partition does not start at sector 1")
+    first, count, kind, active = entries[0]
+    mbr = bytearray(image[:SECTOR])
+    set_partitions(mbr, [entries[0]])
+    return bytes(mbr) + image[SECTOR:(first + count) * SECTOR]
+
+
 def efi_program(elf):
     """The program as the EFI loader carries it."""
     program, record = program_record(elf, 0)

@@ -33,7 +33,9 @@ sys.path.insert(0, HERE)
 from qemu_machine import (  # noqa: E402
     Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, RTC, free_port, parse_ppm, program_elf, symbol_addresses,
     wait_for)
-from e2e_support import host_tables, host_frames, candidate_dates, f32  # noqa: E402
+from e2e_support import host_tables, host_frames, candidate_dates  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+import mkiso  # noqa: E402  (ISO images built with other options)
 
 PARALLEL = 4
 BOOT_PATIENCE = 240            # OVMF under pure emulation takes its time
@@ -107,7 +109,8 @@ def the_date(build, guest):
 def capture_presented_frame(machine, guest):
     """Catches a finished frame waiting for the tick, lets the tick show
     it, and stops before the next one is shown: (frame number, the frame's
-    bytes, screendump), or None when the next frame came too soon."""
+    bytes, the framebuffer display's palette as the frame left it,
+    screendump, video memory), or None when the next frame came too soon."""
     wait_for(lambda: guest.i32("frame_ready") == 1, 60, "a finished frame")
     with machine.stopped():
         if not guest.i32("frame_ready"):
@@ -115,13 +118,15 @@ def capture_presented_frame(machine, guest):
         number = guest.i32("scene_frame") - 1
         ticks = guest.i32("tick_count")
         frame = guest.bytes("back_buffer", 64000)
+        # The next frame may load another palette before the stop below.
+        table = guest.words("framebuffer_palette", 256)
     wait_for(lambda: guest.i32("tick_count") > ticks, 30, "the tick after tick %d" % ticks)
     with machine.stopped():
         # Drawing the next frame: the tick has shown this one and is not
         # showing the next (frame_ready stays 1 while a tick copies it).
         if (guest.i32("scene_frame") - 1, guest.i32("frame_ready")) != (number, 0):
             return None
-        return number, frame, machine.screendump(), guest.video()
+        return number, frame, table, machine.screendump(), guest.video()
 
 
 def check_presentation(machine, guest, framebuffer):
@@ -135,12 +140,11 @@ def check_presentation(machine, guest, framebuffer):
         if shot is None:
             continue
         shots += 1
-        number, frame, (width, height, rgb), video = shot
+        number, frame, table, (width, height, rgb), video = shot
         seen, reason = picture(width, height, rgb)
         if seen is None:
             return ["the screen (%dx%d) shows no whole picture: %s" % (width, height, reason)]
         if framebuffer:
-            table = guest.words("framebuffer_palette", 256)
             wrong = [i for i in range(64000) if seen[i * 3:i * 3 + 3] != pixel_rgb(table[frame[i]], framebuffer)]
         else:
             colour_of = {}
@@ -266,8 +270,9 @@ def expect_programme(machine, row, build, first_screen):
 def run_row(row, build, work):
     port = free_port()
     try:
-        machine = Machine(row.image(build, work), media=row.media, memory_mib=row.memory_mib, qemu=row.qemu,
-                          extra=row.options(build, work) + ["-S", "-gdb", "tcp:127.0.0.1:%d" % port])
+        image = row.image(build, work)
+        machine = Machine(image, media=row.media, memory_mib=row.memory_mib, qemu=row.qemu,
+                          extra=row.options(build, work, image) + ["-S", "-gdb", "tcp:127.0.0.1:%d" % port])
     except QemuError as error:
         return ["QEMU would not start: %s" % error], ""
     try:
@@ -287,17 +292,22 @@ class Row:
     def __init__(self, name, qemu="qemu-system-i386", media="disk", image="demo.img", extra=(),
                  kernel=None, memory_mib=32, program="sse2", handover=HANDOVER_MULTIBOOT,
                  boot_drive=None, framebuffer=False, acpi=False):
-        """kernel: a program to start with QEMU's -kernel instead of a disk."""
+        """image: a file of the build, or a function (build, work) that
+        makes one and gives its path; extra: QEMU options, in which {image}
+        stands for the image's path; kernel: a program to start with QEMU's
+        -kernel instead."""
         self.name, self.qemu, self.media, self.image_name = name, qemu, media, image
         self.extra, self.kernel, self.memory_mib, self.program = extra, kernel, memory_mib, program
         self.handover, self.boot_drive = handover, boot_drive
         self.framebuffer, self.acpi = framebuffer, acpi
 
     def image(self, build, work):
+        if callable(self.image_name):
+            return self.image_name(build, work)
         return os.path.join(build, self.image_name)
 
-    def options(self, build, work):
-        options = list(PROGRAM_CPU_OPTIONS[self.program]) + list(self.extra)
+    def options(self, build, work, image):
+        options = list(PROGRAM_CPU_OPTIONS[self.program]) + [o.format(image=image) for o in self.extra]
         if self.kernel is not None:
             options += ["-kernel", program_elf(build, self.kernel)]
         return options
@@ -306,14 +316,31 @@ class Row:
 OVMF = ("-machine", "q35", "-bios", "/usr/share/ovmf/OVMF.fd")
 UEFI = dict(qemu="qemu-system-x86_64", memory_mib=128, handover=HANDOVER_MULTIBOOT2, framebuffer=True, acpi=True)
 
+USB_STICK = ("-device", "qemu-xhci,id=xhci", "-drive", "if=none,id=stick,format=raw,file={image},snapshot=on",
+             "-device", "usb-storage,bus=xhci.0,drive=stick")
+
+
+def iso_booting_no_emulation(build, work):
+    """demo.iso with its no-emulation entry first, the one a BIOS boots."""
+    path = os.path.join(work, "no-emulation.iso")
+    mkiso.build_iso("xorriso", os.path.join(build, "demo.img"), path, True,
+                    os.path.join(build, "efi", "esp.img"), os.path.join(build, "boot", "cdboot.bin"),
+                    "no-emulation")
+    return path
+
+
 ROWS = [
     # Our own BIOS loader hands over as a Multiboot loader does.
     Row("bios_disk", boot_drive=0x80),
+    # The CD's no-emulation entry, which reads the loader from the ISO's system area.
+    Row("bios_cdrom_no_emulation", media="cdrom", image=iso_booting_no_emulation),
     # QEMU's -kernel is a Multiboot loader: each program as it is built.
     Row("kernel_sse2", media="none", kernel="sse2"),
     Row("kernel_x87", media="none", kernel="x87", program="x87"),
     # UEFI without a BIOS: our EFI loader from the image's EFI System Partition.
     Row("uefi_disk", extra=OVMF, **UEFI),
+    Row("uefi_cdrom", media="cdrom", image="demo.iso", extra=OVMF, **UEFI),
+    Row("uefi_usb_stick", media="none", image="demo.iso", extra=OVMF + USB_STICK, **UEFI),
     # A display adapter with no VGA registers at all.
     Row("uefi_bochs_display", extra=OVMF + ("-vga", "none", "-device", "bochs-display"), **UEFI),
 ]
