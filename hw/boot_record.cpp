@@ -99,9 +99,10 @@ void read_framebuffer(BootRecord& record, const uint8_t* fields, const uint8_t* 
     fb.green_bits = colours[3];
     fb.blue_position = colours[4];
     fb.blue_bits = colours[5];
+    // An indexed or text-mode framebuffer is no fault, just not one to present to.
+    if (fields[FB_TYPE] != FB_TYPE_RGB) return;
     uint32_t bytes_per_pixel = fb.bits_per_pixel / 8;
-    bool usable = fields[FB_TYPE] == FB_TYPE_RGB &&
-                  (fb.bits_per_pixel == 16 || fb.bits_per_pixel == 24 || fb.bits_per_pixel == 32) &&
+    bool usable = (fb.bits_per_pixel == 16 || fb.bits_per_pixel == 24 || fb.bits_per_pixel == 32) &&
                   fb.width >= SCREEN_WIDTH && fb.height >= SCREEN_HEIGHT &&
                   fb.width <= 1u << 16 && fb.height <= 1u << 16 &&
                   uint64_t(fb.pitch) >= uint64_t(fb.width) * bytes_per_pixel &&

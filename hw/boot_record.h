@@ -57,7 +57,7 @@ constexpr uint32_t HANDOVER_BAD_MEMORY_MAP = 1 << 2;       // an entry ran past 
 constexpr uint32_t HANDOVER_BAD_TAG = 1 << 3;              // a tag too short for its fields or past the end
 constexpr uint32_t HANDOVER_NO_END_TAG = 1 << 4;           // Multiboot2 tags ran out without the end tag
 constexpr uint32_t HANDOVER_MEMORY_MAP_FULL = 1 << 5;      // more regions than the record has room for
-constexpr uint32_t HANDOVER_FRAMEBUFFER_UNUSABLE = 1 << 6;  // a framebuffer the display cannot present to
+constexpr uint32_t HANDOVER_FRAMEBUFFER_UNUSABLE = 1 << 6;  // a direct-colour framebuffer out of reach or malformed
 
 constexpr int BOOT_MEMORY_REGIONS = 128;
 constexpr uint32_t RSDP_BYTES_MAX = 36;  // the ACPI 2.0 root pointer; ACPI 1.0's is 20

@@ -21,6 +21,7 @@ The rows run side by side, a few QEMUs at a time.
 import argparse
 import concurrent.futures
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -38,6 +39,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import mkiso  # noqa: E402  (ISO images built with other options)
 
 PARALLEL = 4
+HOLD_SECONDS = 2               # a loader that went on after its message would show
+DAMAGED_PROGRAM = "The demo program on this disk is damaged (checksum mismatch). Write the image again."
 BOOT_PATIENCE = 240            # OVMF under pure emulation takes its time
 TICK_SECONDS = 2.0             # wall time over which the tick rate is taken
 PICTURE_SHOTS = 4                  # frames caught on the screen, from the first on
@@ -267,15 +270,58 @@ def expect_programme(machine, row, build, first_screen):
     return failures, "first frames %.1f s after QEMU started, %.1f ticks a second" % (boot_seconds, rate)
 
 
+def console_text(path):
+    """What the firmware wrote to its serial console, terminal codes left out."""
+    try:
+        with open(path, "rb") as f:
+            raw = f.read().decode("latin-1")
+    except FileNotFoundError:
+        return ""
+    return " ".join(re.sub(r"\x1b\[[0-9;=?]*[A-Za-z]", "", raw).split())
+
+
+def expect_message(machine, row, console):
+    """The message on the firmware's console, then nothing until a key,
+    after which the firmware goes on to its next boot option."""
+    wanted = row.message + " Press a key to return to the firmware."
+    try:
+        wait_for(lambda: wanted in console_text(console) or machine.bad_events(), BOOT_PATIENCE,
+                 "the message %r" % row.message)
+    except AssertionError:
+        return ["the console does not say %r; its end: %r" % (wanted, console_text(console)[-300:])], ""
+    failures = []
+    said = console_text(console)
+    time.sleep(HOLD_SECONDS)
+    if console_text(console) != said:
+        failures.append("the console went on without a key: %r" % console_text(console)[len(said):][:200])
+    if machine.status() != "running":
+        failures.append("the machine's status is %r" % machine.status())
+    machine.key("ret", True)
+    machine.key("ret", False)
+    try:
+        wait_for(lambda: len(console_text(console)) > len(said), 60, "the firmware to go on after a key")
+    except AssertionError as error:
+        failures.append(str(error))
+    failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
+    return failures, "message shown %.1f s after QEMU started" % (time.monotonic() - machine.started)
+
+
 def run_row(row, build, work):
     port = free_port()
+    console = os.path.join(work, row.name + ".console")
     try:
         image = row.image(build, work)
-        machine = Machine(image, media=row.media, memory_mib=row.memory_mib, qemu=row.qemu,
-                          extra=row.options(build, work, image) + ["-S", "-gdb", "tcp:127.0.0.1:%d" % port])
+        extra = row.options(build, work, image)
+        if row.message is None:
+            extra += ["-S", "-gdb", "tcp:127.0.0.1:%d" % port]
+        else:
+            extra += ["-chardev", "file,id=console,path=%s" % console, "-device", "isa-serial,chardev=console"]
+        machine = Machine(image, media=row.media, memory_mib=row.memory_mib, qemu=row.qemu, extra=extra)
     except QemuError as error:
         return ["QEMU would not start: %s" % error], ""
     try:
+        if row.message is not None:
+            return expect_message(machine, row, console)
         symbols = symbol_addresses(program_elf(build, row.program))
         first_screen = first_frame_on_screen(machine, symbols, port, work, row.name,
                                              row.qemu.endswith("x86_64"))
@@ -291,7 +337,7 @@ def run_row(row, build, work):
 class Row:
     def __init__(self, name, qemu="qemu-system-i386", media="disk", image="demo.img", extra=(),
                  kernel=None, memory_mib=32, program="sse2", handover=HANDOVER_MULTIBOOT,
-                 boot_drive=None, framebuffer=False, acpi=False):
+                 boot_drive=None, framebuffer=False, acpi=False, message=None):
         """image: a file of the build, or a function (build, work) that
         makes one and gives its path; extra: QEMU options, in which {image}
         stands for the image's path; kernel: a program to start with QEMU's
@@ -300,6 +346,7 @@ class Row:
         self.extra, self.kernel, self.memory_mib, self.program = extra, kernel, memory_mib, program
         self.handover, self.boot_drive = handover, boot_drive
         self.framebuffer, self.acpi = framebuffer, acpi
+        self.message = message  # expected instead of the programme, on the firmware's serial console
 
     def image(self, build, work):
         if callable(self.image_name):
@@ -316,6 +363,36 @@ class Row:
 OVMF = ("-machine", "q35", "-bios", "/usr/share/ovmf/OVMF.fd")
 UEFI = dict(qemu="qemu-system-x86_64", memory_mib=128, handover=HANDOVER_MULTIBOOT2, framebuffer=True, acpi=True)
 
+# The EFI loader's program (tools/mkimage.py efi_program): its header,
+# then the flat bytes the CRC-32 covers.
+EFI_PROGRAM_MAGIC = b"DEMOPROG"
+EFI_MEMORY_END_AT, EFI_MEMORY_MIB_AT, EFI_FLAT_AT = 12, 16, 24
+
+
+def image_with_efi_program_changed(name, change):
+    """demo.img with the EFI loader's copy of the program changed in place."""
+    def build_image(build, work):
+        with open(os.path.join(build, "demo.img"), "rb") as f:
+            image = bytearray(f.read())
+        at = image.find(EFI_PROGRAM_MAGIC)
+        if at < 0 or image.find(EFI_PROGRAM_MAGIC, at + 1) >= 0:
+            raise AssertionError("demo.img does not hold the EFI loader's program exactly once")
+        change(image, at)
+        path = os.path.join(work, name + ".img")
+        with open(path, "wb") as f:
+            f.write(image)
+        return path
+    return build_image
+
+
+def flip_a_program_bit(image, at):
+    image[at + EFI_FLAT_AT + 4000] ^= 0x10
+
+
+def ask_for_128_mib(image, at):
+    struct.pack_into("<II", image, at + EFI_MEMORY_END_AT, 0x8000000, 128)
+
+
 USB_STICK = ("-device", "qemu-xhci,id=xhci", "-drive", "if=none,id=stick,format=raw,file={image},snapshot=on",
              "-device", "usb-storage,bus=xhci.0,drive=stick")
 
@@ -329,6 +406,21 @@ def iso_booting_no_emulation(build, work):
     return path
 
 
+def grub_disk(build, work):
+    """A disk that GRUB for BIOS (grub-pc-bin) boots, with a menu entry
+    that loads the SSE2 program by `multiboot`: grub-mkrescue's hybrid image."""
+    tree = os.path.join(work, "grub-tree")
+    os.makedirs(os.path.join(tree, "boot", "grub"), exist_ok=True)
+    shutil.copy(program_elf(build, "sse2"), os.path.join(tree, "boot", "demo.elf"))
+    with open(os.path.join(tree, "boot", "grub", "grub.cfg"), "w") as f:
+        f.write('set timeout=0\nmenuentry "demo" {\n    multiboot /boot/demo.elf\n    boot\n}\n')
+    path = os.path.join(work, "grub.img")
+    result = subprocess.run(["grub-mkrescue", "-o", path, tree], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise AssertionError("grub-mkrescue failed:\n" + result.stderr)
+    return path
+
+
 ROWS = [
     # Our own BIOS loader hands over as a Multiboot loader does.
     Row("bios_disk", boot_drive=0x80),
@@ -337,12 +429,22 @@ ROWS = [
     # QEMU's -kernel is a Multiboot loader: each program as it is built.
     Row("kernel_sse2", media="none", kernel="sse2"),
     Row("kernel_x87", media="none", kernel="x87", program="x87"),
+    # GRUB's `multiboot` command, from a disk GRUB boots.
+    Row("grub_bios_multiboot", image=grub_disk, boot_drive=0x80),
     # UEFI without a BIOS: our EFI loader from the image's EFI System Partition.
     Row("uefi_disk", extra=OVMF, **UEFI),
     Row("uefi_cdrom", media="cdrom", image="demo.iso", extra=OVMF, **UEFI),
     Row("uefi_usb_stick", media="none", image="demo.iso", extra=OVMF + USB_STICK, **UEFI),
     # A display adapter with no VGA registers at all.
     Row("uefi_bochs_display", extra=OVMF + ("-vga", "none", "-device", "bochs-display"), **UEFI),
+    # What the EFI loader says and waits with, on the firmware's console.
+    Row("uefi_damaged_program", image=image_with_efi_program_changed("damaged", flip_a_program_bit),
+        extra=OVMF, message=DAMAGED_PROGRAM, **UEFI),
+    # OVMF itself needs some 48 MiB: a program asking for more than the
+    # machine has stands for the PC with too little.
+    Row("uefi_too_little_memory", image=image_with_efi_program_changed("greedy", ask_for_128_mib),
+        extra=OVMF, message="Not enough memory: this demo needs 128 MiB of RAM.",
+        **dict(UEFI, memory_mib=64)),
 ]
 
 

@@ -112,6 +112,15 @@ TEST(BootRecord, MultibootFieldsOnlyWhereTheFlagsSayTheyAre) {
     EXPECT_EQ(r.has_framebuffer, 0u);
 }
 
+// GRUB in text mode names the EGA text screen: no fault, and nothing to present to.
+TEST(BootRecord, MultibootIndexedOrTextFramebufferIsNotPresentedTo) {
+    for (uint8_t type : {0, 2}) {
+        BootRecord r = read(MULTIBOOT_LOADER_MAGIC, multiboot(MB_FB, Bytes(), 0, type));
+        EXPECT_EQ(r.problems, 0u) << "type " << int(type);
+        EXPECT_EQ(r.has_framebuffer, 0u) << "type " << int(type);
+    }
+}
+
 TEST(BootRecord, MultibootMapEntriesStepByTheirOwnSize) {
     Bytes map = map_entry(0, 0x9FC00, MEMORY_AVAILABLE, 28);
     Bytes next = map_entry(0x100000, 0x100000, MEMORY_ACPI_NVS);
@@ -253,10 +262,6 @@ std::vector<BadCase> bad_cases() {
          HANDOVER_BAD_MEMORY_MAP, 0},
         {"multiboot map ends in a stray byte", MULTIBOOT_LOADER_MAGIC,
          [] { return multiboot(MB_MAP, two_regions().zeros(1), 49); }, HANDOVER_BAD_MEMORY_MAP, 2},
-        {"multiboot indexed framebuffer", MULTIBOOT_LOADER_MAGIC,
-         [] { return multiboot(MB_FB, Bytes(), 0, 0); }, HANDOVER_FRAMEBUFFER_UNUSABLE, 0},
-        {"multiboot text framebuffer", MULTIBOOT_LOADER_MAGIC,
-         [] { return multiboot(MB_FB, Bytes(), 0, 2); }, HANDOVER_FRAMEBUFFER_UNUSABLE, 0},
         {"multiboot framebuffer rows shorter than its pixels", MULTIBOOT_LOADER_MAGIC,
          [] { return multiboot(MB_FB, Bytes(), 0, 1, 640 * 3); }, HANDOVER_FRAMEBUFFER_UNUSABLE, 0},
         {"multiboot framebuffer reaching past 4 GiB", MULTIBOOT_LOADER_MAGIC,
