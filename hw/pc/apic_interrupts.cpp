@@ -43,17 +43,26 @@ void start_controllers() {
 }
 
 // Each end of the measurement reads the reference on both sides of the
-// timer and takes the middle.
+// timer and takes the middle, from the tightest of a few tries: a try that
+// an SMI, a cache miss or (in an emulator) the first run of the code
+// stretched weighs nothing.
 struct Reading {
-    uint64_t reference_twice;
+    uint64_t reference_twice;  // before + after
+    uint64_t spread;           // after - before
     uint32_t timer;
 };
 
+constexpr int READING_TRIES = 8;
+
 Reading read_both() {
-    uint64_t before = reference_clock_now();
-    uint32_t timer = local_apic_timer_current();
-    uint64_t after = reference_clock_now();
-    return Reading{before + after, timer};
+    Reading best{0, ~uint64_t(0), 0};
+    for (int i = 0; i < READING_TRIES; ++i) {
+        uint64_t before = reference_clock_now();
+        uint32_t timer = local_apic_timer_current();
+        uint64_t after = reference_clock_now();
+        if (after - before < best.spread) best = Reading{before + after, after - before, timer};
+    }
+    return best;
 }
 
 void start_timer() {
