@@ -18,12 +18,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from qemu_machine import Machine, Guest, program_elf, symbol_addresses, wait_for  # noqa: E402
-from tick_rate import measure  # noqa: E402
+from tick_rate import ICOUNT_SHIFT, measure  # noqa: E402
 
 
 def rate_on(build, machine_option, seconds):
     symbols = symbol_addresses(program_elf(build, "sse2"))
-    machine = Machine(os.path.join(build, "demo.img"), qemu="qemu-system-x86_64",
+    machine = Machine(os.path.join(build, "demo.img"), qemu="qemu-system-x86_64", icount=ICOUNT_SHIFT,
                       extra=("-machine", machine_option))
     guest = Guest(machine, symbols)
     try:

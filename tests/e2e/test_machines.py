@@ -22,7 +22,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from qemu_machine import Machine, Guest, QemuError, program_elf, symbol_addresses, wait_for  # noqa: E402
-from tick_rate import measure  # noqa: E402
+from tick_rate import ICOUNT_SHIFT, measure  # noqa: E402
 
 TICKS_PER_SECOND = 60
 RATE_TOLERANCE = 0.001       # 0.1 %
@@ -79,7 +79,7 @@ def check_path(row, guest):
 def run_row(row, build):
     symbols = symbol_addresses(program_elf(build, "sse2"))
     try:
-        machine = Machine(os.path.join(build, "demo.img"), qemu="qemu-system-x86_64",
+        machine = Machine(os.path.join(build, "demo.img"), qemu="qemu-system-x86_64", icount=ICOUNT_SHIFT,
                           extra=("-machine", row.machine) + row.qemu)
     except QemuError as error:
         return ["QEMU would not start: %s" % error]

@@ -9,13 +9,20 @@ each moment gives the PM time of a tick's start to a fraction of a
 microsecond, and the rate follows from two of them. The PM timer's 24 bits
 wrap every 4.7 s: it is read every second in between.
 
-Everything runs on the emulator's virtual clock, so the figure is the
-tick's own error against the machine's time, whatever the host's load.
+Everything runs on the emulator's virtual clock. Run the machine with
+-icount: without it that clock follows the host's, and on a loaded host
+the emulated processor falls behind it and ticks that came while it was
+not running are merged into one (so on both paths, 8254 or APIC, a few
+per cent of the ticks go missing). Under icount the virtual clock follows
+the instructions run, and the figure is the tick's own error against the
+machine's time, whatever the host's load.
 """
 import re
 import struct
 import time
 
+# Virtual time from the instruction count: 2^3 ns an instruction.
+ICOUNT_SHIFT = 3
 PM_TIMER_HZ = 3579545
 PM_TIMER_MASK = 0xFFFFFF
 PIT_HZ = 1193182
@@ -23,7 +30,7 @@ PIT_CHANNEL0 = 0x40
 LEGACY_RELOAD = 19886
 # machine_tables.pm_timer_port: the record's fields before it (hw/acpi.h).
 PM_TIMER_PORT_OFFSET = 10 * 4 + 12 * 64 + 4 + 12 * 8 + 4 + 12 * 16 + 4 * 4
-READ_EVERY = 1.0  # seconds, well inside the PM timer's wrap
+READ_EVERY = 0.25  # host seconds: well inside the PM timer's wrap, even with guest time running ahead
 
 
 class TickClock:
