@@ -8,9 +8,9 @@
 // A Multiboot loader promises flat segments but not which selectors name
 // them, nor a stack, nor an initialised floating-point unit; so the entry
 // sets all three itself before any compiled code runs. What else the
-// program's floating-point unit needs is set next (fpu.inc, from
+// program's floating-point unit needs is set next (platform/fpu.inc, from
 // hw/pc/x87 or hw/pc/sse2).
-#include "fpu.inc"
+#include "platform/fpu.inc"
 
     .set MULTIBOOT_HEADER_MAGIC, 0x1BADB002
     .set MULTIBOOT_HEADER_FLAGS, 0          // nothing asked of the loader beyond loading the ELF

@@ -75,6 +75,6 @@ void draw_frame() {
         if (now.band == Band::SHOWN) draw_message_band(frame.ms);
     }
 
-    present_at_next_tick(back_buffer);
+    present_at_next_tick(back_buffer, take_frame_palette());
     scene_frame += 1;
 }

@@ -183,7 +183,7 @@ std::vector<uint8_t> enlarge(const std::vector<uint8_t>& rgb, int scale) {
 std::vector<uint8_t> picture(const Options& options) {
     // The programme never reads the DAC back, so filling it here for the
     // picture changes nothing it does; its own first palette load replaces it.
-    if (options.default_rgb332 && palette_id == PALETTE_NONE) load_rgb332_palette();
+    if (options.default_rgb332 && palette_id == PALETTE_NONE) load_palette(rgb332_palette());
     std::vector<uint8_t> rgb = sim::screen_rgb(options.qemu_levels ? sim::Widening::QEMU
                                                                    : sim::Widening::REPEAT_TOP_BITS);
     if (options.scale > 1) rgb = enlarge(rgb, options.scale);

@@ -7,6 +7,8 @@
 // are slowest, the row takes 8 % longer so). It rounds by hand exactly
 // where a plain file rounds: each inexact double operation to a double, a
 // float from that double.
+#include "math/hand_rounded.h"
+
 #include "demo/bands_static/diamond_bands.h"
 
 #include "math/rounding.h"

@@ -6,7 +6,7 @@
 
 void grey_static_frame(const Frame&) {
     if (palette_id != PALETTE_GREY) {
-        load_grey_palette();
+        show_under_palette(grey_palette());
         palette_id = PALETTE_GREY;
     }
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {

@@ -92,10 +92,8 @@ void wobble_cube_frame(const Frame& frame) {
     draw_hyperbola_bands(frame.t);
     draw_translucent_box(frame.t, frame.scene_frame);
     wobble_picture(frame.t);
-    // Loaded after the first frame is drawn: the DAC changes while scene 1's
-    // last frame is still on screen, one frame before this one is shown.
     if (palette_id != PALETTE_RGB332) {
-        load_rgb332_palette();
+        show_under_palette(rgb332_palette());
         palette_id = PALETTE_RGB332;
     }
 }

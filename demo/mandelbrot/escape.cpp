@@ -1,6 +1,8 @@
 // Every real here is a wide_real, which a store does not round on the x87:
 // a hand-rounded file (math/rounding.h) with nothing to round, so that the
 // fast form's calls of the plain loop keep their orbits in the registers.
+#include "math/hand_rounded.h"
+
 #include "demo/mandelbrot/escape.h"
 
 #include "gfx/back_buffer.h"

@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 #include "demo/mandelbrot/view.h"
-#include "wide_real.h"
+#include "platform/wide_real.h"
 
 constexpr wide_real MANDELBROT_ESCAPE_RADIUS_SQUARED = 4;
 

@@ -7,6 +7,8 @@
 // orbits in the registers; with it, every step of every orbit would go
 // through memory, five to six times the time of the slowest views. On
 // WebAssembly wide_real is double and there is nothing to keep.
+#include "math/hand_rounded.h"
+
 #include "demo/mandelbrot/escape_fast.h"
 
 #include <float.h>

@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "demo/mandelbrot/view.h"
-#include "wide_real.h"
+#include "platform/wide_real.h"
 
 // mandelbrot_iterations by blocks of steps tested once, stopping early
 // where the orbit comes back exactly to an earlier value.

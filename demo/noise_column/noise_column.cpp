@@ -10,6 +10,11 @@
 Vec2i disc_centres[DISC_COUNT];
 
 namespace {
+// Built once as the effect begins, shown with its first frame.
+uint8_t noise_column_palette[PALETTE_BYTES];
+}  // namespace
+
+namespace {
 constexpr double PI = 3.141592653589793;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double THREE_HALVES_PI = 4.71238898038469;
@@ -151,11 +156,9 @@ void noise_column_frame(const Frame& frame) {
     draw_noise();
     draw_inverting_discs(frame.t);
     draw_twisted_column(frame.t);
-    // Loaded after the first frame is drawn, before it is presented.
     if (palette_id != PALETTE_SCENE1) {
-        uint8_t palette[PALETTE_BYTES];
-        build_noise_column_palette(palette);
-        load_palette(palette);
+        build_noise_column_palette(noise_column_palette);
+        show_under_palette(noise_column_palette);
         palette_id = PALETTE_SCENE1;
     }
 }

@@ -8,6 +8,8 @@
 // each exact by the argument written beside it. Where arithmetic is
 // evaluated in its own type (SSE2, x86-64) the level and colour are the
 // definition's own; on the x87 they are formed on whole numbers.
+#include "math/hand_rounded.h"
+
 #include "demo/plasma_tube/plasma_fast.h"
 
 #include "math/float_bits.h"

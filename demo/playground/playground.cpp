@@ -231,7 +231,7 @@ void glitch_frame(int32_t tick) {
 void playground_frame(const Frame& frame) {
     const float t = frame.t;
     if (palette_id != PALETTE_RGB332) {
-        load_rgb332_palette();
+        show_under_palette(rgb332_palette());
         palette_id = PALETTE_RGB332;
     }
     PlaygroundView& view = playground_view;

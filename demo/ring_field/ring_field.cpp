@@ -12,6 +12,10 @@
 #include "math/sine.h"
 
 namespace {
+// Rebuilt by the frame code only while no frame waits for the tick, so the
+// tick reads the one its frame named.
+uint8_t ring_field_palette[PALETTE_BYTES];
+
 constexpr double TWO_PI = 6.283185307179586;
 constexpr float SPIN_RATE = 3.0f;        // radians per second
 constexpr double SPIN_OFFSET = 1.0;
@@ -112,9 +116,8 @@ void ring_field_frame(const Frame& frame) {
     // Read after the field: a slow frame may let the tick pass a whole second.
     if (tick_count % TICKS_PER_PALETTE == 0 || palette_id != PALETTE_SCENE0) {
         palette_id = PALETTE_SCENE0;
-        uint8_t palette[PALETTE_BYTES];
-        build_ring_field_palette(palette);
-        load_palette(palette);
+        build_ring_field_palette(ring_field_palette);
+        show_under_palette(ring_field_palette);
     }
 
     draw_sierpinski(0, 0, frame.ms % SMALLEST_SIDE + SMALLEST_SIDE, frame.scene_frame);

@@ -1,7 +1,9 @@
 #include "host/sim/machine.h"
 
 #include "boot/start_up.h"
+#include "host/sim/core_memory.h"
 #include "demo/sequencer.h"
+#include "host/sim/physical_memory.h"
 #include "hw/timer.h"
 #include "hw/video_memory.h"
 
@@ -13,6 +15,7 @@ constexpr uint8_t DAC_TOP_BITS_SHIFT = 4;  // a level's top two bits fill the lo
 }  // namespace
 
 void power_on() {
+    reset_core_memory();
     clear_port_writes();
     reset_vga();
     reset_pics();
@@ -20,6 +23,7 @@ void power_on() {
     reset_cmos();
     reset_keyboard();
     reset_cpu();
+    clear_physical_memory();
     __builtin_memset(video_memory, 0, VIDEO_MEMORY_BYTES);
     tick_total = 0;
 }

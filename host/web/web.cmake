@@ -8,7 +8,7 @@
 # runs from custom commands here. The page's tests (label web) need
 # chromium as well.
 
-# Scene 5 as the web build computes it, in double (host/web/wide_real.h),
+# Scene 5 as the web build computes it, in double (host/web/platform/wide_real.h),
 # under its own unit tests: natively, by g++, whose double arithmetic is
 # WebAssembly's. The test's own objects come first, so the 80-bit copy of
 # the scene in core_native is never linked in.
@@ -57,6 +57,7 @@ set(WEB_LINK_FLAGS --no-entry --export=__wasm_call_ctors -z stack-size=1048576
 
 set(WEB_SOURCES ${CORE_SOURCES} ${SIM_MACHINE_SOURCES}
   host/player/pacer.cpp
+  host/web/core_memory.cpp
   host/web/exports.cpp
   host/web/port_log.cpp)
 
@@ -67,11 +68,17 @@ foreach(source ${WEB_SOURCES})
   if(name MATCHES "^\\.\\.")
     file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${path})
   endif()
+  # WebAssembly evaluates every real in its own type, so the hand-rounded
+  # files need no flag here, only their mark.
+  set(mark)
+  if(name IN_LIST HAND_ROUNDED_SOURCES)
+    set(mark -DHAND_ROUNDED)
+  endif()
   string(REPLACE "/" "_" name ${name})
   set(object ${WEB_OBJECT_DIR}/${name}.o)
   add_custom_command(
     OUTPUT ${object}
-    COMMAND ${WEB_CLANGXX} ${WEB_CXX_FLAGS} -MD -MF ${object}.d -c ${path} -o ${object}
+    COMMAND ${WEB_CLANGXX} ${WEB_CXX_FLAGS} ${mark} -MD -MF ${object}.d -c ${path} -o ${object}
     DEPENDS ${path}
     DEPFILE ${object}.d
     COMMENT "Compiling ${name} for WebAssembly"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "demo/bands_static/diamond_bands.h"
 #include "demo/bands_static/bands_static.h"
+#include "demo/bands_static/diamond_bands.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "host/sim/harness.h"
@@ -102,6 +102,7 @@ TEST(GreyStatic, OneDrawPerPixelInOrderAndTheGreyPalette) {
         size_t writes_before = sim::port_writes().size();
         clock_seconds = c.t;
         draw_frame();  // scene 7 has no overlay: the static is the whole frame
+        sim::run_tick();  // which loads the palette the frame came with
         EXPECT_EQ(random_state, state_after(before, 64000)) << "t " << c.t;
         EXPECT_EQ(palette_id, PALETTE_GREY);
         EXPECT_EQ(scene_index, c.scene_after);

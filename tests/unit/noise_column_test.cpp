@@ -218,6 +218,8 @@ TEST(NoiseColumnFrame, DrawsPerFrameAndPaletteOnce) {
         int32_t palette_before;
     };
     const Case cases[] = {{0, PALETTE_SCENE0}, {0, PALETTE_SCENE1}, {1, PALETTE_SCENE1}, {3, PALETTE_SCENE1}};
+    uint8_t expected[PALETTE_BYTES];
+    build_noise_column_palette(expected);
     for (const Case& c : cases) {
         const float t = 25.0f;
         park_discs();
@@ -229,20 +231,20 @@ TEST(NoiseColumnFrame, DrawsPerFrameAndPaletteOnce) {
         scene_index = 1;
         const uint32_t before = 0x600DF00D;
         random_state = before;
-        size_t writes_before = sim::port_writes().size();
+        take_frame_palette();
         noise_column_frame(frame_at(t, 25008));
         EXPECT_EQ(random_state, state_after(before, 64000 + 200 + 2 * c.offscreen_discs))
             << c.offscreen_discs << " respawns";
         EXPECT_EQ(palette_id, PALETTE_SCENE1);
-        int dac_writes = 0;
-        const auto& writes = sim::port_writes();
-        for (size_t i = writes_before; i < writes.size(); ++i) dac_writes += writes[i].port == 0x3C9;
-        EXPECT_EQ(dac_writes, c.palette_before == PALETTE_SCENE1 ? 0 : 768);
+        const uint8_t* named = take_frame_palette();
+        if (c.palette_before == PALETTE_SCENE1) {
+            EXPECT_EQ(named, nullptr) << "the palette comes with the first frame only";
+        } else {
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(std::memcmp(named, expected, PALETTE_BYTES), 0);
+        }
         EXPECT_EQ(scene_index, 1);
     }
-    uint8_t expected[PALETTE_BYTES];
-    build_noise_column_palette(expected);
-    EXPECT_EQ(std::memcmp(sim::vga.dac, expected, PALETTE_BYTES), 0);
 }
 
 TEST(NoiseColumnFrame, HandsOverAtFortySeconds) {
