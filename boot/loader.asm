@@ -114,7 +114,7 @@ FAST_RESET          equ 0x01    ; port 0x92 bit 0: resets the processor; never s
 DELAY_PORT          equ 0x80    ; POST code port: writing it takes about a microsecond
 
 loader_start:
-    jmp start
+    jmp short entered
     align 8
 ; Filled in by tools/mkimage.py: the mark the boot sector looks for, a
 ; value that makes the 16-bit words of the loader's sectors sum to zero
@@ -136,6 +136,42 @@ bss_size:           dd 0        ;   and length in bytes, a multiple of 4
 memory_end:         dd 0        ; RAM must be usable from 16 MiB up to here
 memory_mib:         dd 0        ; the RAM size to tell the user about
 program_crc:        dd 0        ; CRC-32 of its sectors as written
+
+; A chain-loader pointed at the first partition instead of the disk (GRUB's
+; "chainloader --force (hdN,msdos1)+1") loads this file's first sector to
+; 0x7C00, where a boot sector runs, and jumps to it: everything here is
+; linked for 0x7E00 and would run on wrong addresses into a reset. So the
+; first instructions ask where they are, and this sector alone, position
+; independent, says what happened and stops.
+entered:
+    call .where
+.where:
+    pop bx                      ; the offset .where was reached at
+    cmp bx, .where
+    je start
+    push cs
+    pop ds
+    lea si, [bx + wrong_place_message - .where]
+    mov ax, 0x0003              ; text mode 3, which clears the screen
+    int 0x10
+.print:
+    lodsb
+    test al, al
+    jz .halt
+    mov ah, 0x0E                ; teletype output
+    mov bx, 0x0007
+    int 0x10
+    jmp short .print
+.halt:
+    cli
+    hlt
+    jmp short .halt
+wrong_place_message:
+    db "The demo's loader was started as a boot sector (its partition was booted).", 13, 10
+    db "Boot the disk itself, not its first partition.", 0
+%if wrong_place_message - loader_start > 512 - 128
+%error "the wrong-place check must stay in the loader's first sector"
+%endif
 
 start:
     mov [read_sectors], si

@@ -33,13 +33,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from qemu_machine import (  # noqa: E402
     Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, RTC, free_port, parse_ppm, program_elf, symbol_addresses,
-    wait_for)
+    text_screen, wait_for)
 from e2e_support import host_tables, host_frames, candidate_dates  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import mkiso  # noqa: E402  (ISO images built with other options)
 
 PARALLEL = 4
 HOLD_SECONDS = 2               # a loader that went on after its message would show
+EFLAGS_INTERRUPTS = 0x200
+CR0_PROTECTED = 0x1
 DAMAGED_PROGRAM = "The demo program on this disk is damaged (checksum mismatch). Write the image again."
 BOOT_PATIENCE = 240            # OVMF under pure emulation takes its time
 TICK_SECONDS = 2.0             # wall time over which the tick rate is taken
@@ -280,6 +282,28 @@ def console_text(path):
     return " ".join(re.sub(r"\x1b\[[0-9;=?]*[A-Za-z]", "", raw).split())
 
 
+def expect_halted_message(machine, row):
+    """The message on the text screen, the processor halted in real mode
+    with interrupts off, the screen unchanged a moment later."""
+    try:
+        wait_for(lambda: row.message in text_screen(machine) or machine.bad_events(), BOOT_PATIENCE,
+                 "the message %r" % row.message)
+    except AssertionError:
+        return ["the screen does not say %r; it shows %r" % (row.message, text_screen(machine))], ""
+    said = text_screen(machine)
+    time.sleep(HOLD_SECONDS)
+    failures = []
+    if text_screen(machine) != said or row.message not in said:
+        failures.append("the screen changed after the message: %r" % text_screen(machine))
+    fields = dict(re.findall(r"\b(HLT|EFL|CR0)=([0-9a-fA-F]+)", machine.hmp("info registers")))
+    if fields.get("HLT") != "1" or int(fields.get("EFL", "0"), 16) & EFLAGS_INTERRUPTS:
+        failures.append("the processor is not halted with interrupts off: %s" % fields)
+    if int(fields.get("CR0", "1"), 16) & CR0_PROTECTED:
+        failures.append("the processor is in protected mode: the loader went on")
+    failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
+    return failures, "message shown %.1f s after QEMU started" % (time.monotonic() - machine.started)
+
+
 def expect_message(machine, row, console):
     """The message on the firmware's console, then nothing until a key,
     after which the firmware goes on to its next boot option."""
@@ -320,6 +344,8 @@ def run_row(row, build, work):
     except QemuError as error:
         return ["QEMU would not start: %s" % error], ""
     try:
+        if row.message is not None and row.on_screen:
+            return expect_halted_message(machine, row)
         if row.message is not None:
             return expect_message(machine, row, console)
         symbols = symbol_addresses(program_elf(build, row.program))
@@ -337,7 +363,7 @@ def run_row(row, build, work):
 class Row:
     def __init__(self, name, qemu="qemu-system-i386", media="disk", image="demo.img", extra=(),
                  kernel=None, memory_mib=32, program="sse2", handover=HANDOVER_MULTIBOOT,
-                 boot_drive=None, framebuffer=False, acpi=False, message=None):
+                 boot_drive=None, framebuffer=False, acpi=False, message=None, on_screen=False):
         """image: a file of the build, or a function (build, work) that
         makes one and gives its path; extra: QEMU options, in which {image}
         stands for the image's path; kernel: a program to start with QEMU's
@@ -347,6 +373,7 @@ class Row:
         self.handover, self.boot_drive = handover, boot_drive
         self.framebuffer, self.acpi = framebuffer, acpi
         self.message = message  # expected instead of the programme, on the firmware's serial console
+        self.on_screen = on_screen  # the message is a BIOS loader's, on the text screen, and it halts
 
     def image(self, build, work):
         if callable(self.image_name):
@@ -354,7 +381,7 @@ class Row:
         return os.path.join(build, self.image_name)
 
     def options(self, build, work, image):
-        options = list(PROGRAM_CPU_OPTIONS[self.program]) + [o.format(image=image) for o in self.extra]
+        options = list(PROGRAM_CPU_OPTIONS[self.program]) + [o.format(image=image, build=build) for o in self.extra]
         if self.kernel is not None:
             options += ["-kernel", program_elf(build, self.kernel)]
         return options
@@ -406,19 +433,21 @@ def iso_booting_no_emulation(build, work):
     return path
 
 
-def grub_disk(build, work):
-    """A disk that GRUB for BIOS (grub-pc-bin) boots, with a menu entry
-    that loads the SSE2 program by `multiboot`: grub-mkrescue's hybrid image."""
-    tree = os.path.join(work, "grub-tree")
-    os.makedirs(os.path.join(tree, "boot", "grub"), exist_ok=True)
-    shutil.copy(program_elf(build, "sse2"), os.path.join(tree, "boot", "demo.elf"))
-    with open(os.path.join(tree, "boot", "grub", "grub.cfg"), "w") as f:
-        f.write('set timeout=0\nmenuentry "demo" {\n    multiboot /boot/demo.elf\n    boot\n}\n')
-    path = os.path.join(work, "grub.img")
-    result = subprocess.run(["grub-mkrescue", "-o", path, tree], capture_output=True, text=True)
-    if result.returncode != 0:
-        raise AssertionError("grub-mkrescue failed:\n" + result.stderr)
-    return path
+def grub_disk(name, entry):
+    """A disk that GRUB for BIOS (grub-pc-bin) boots (grub-mkrescue's hybrid
+    image), with the SSE2 program at /boot/demo.elf and one menu entry."""
+    def build_disk(build, work):
+        tree = os.path.join(work, name + "-tree")
+        os.makedirs(os.path.join(tree, "boot", "grub"), exist_ok=True)
+        shutil.copy(program_elf(build, "sse2"), os.path.join(tree, "boot", "demo.elf"))
+        with open(os.path.join(tree, "boot", "grub", "grub.cfg"), "w") as f:
+            f.write('set timeout=0\nmenuentry "demo" {\n    %s\n    boot\n}\n' % entry)
+        path = os.path.join(work, name + ".img")
+        result = subprocess.run(["grub-mkrescue", "-o", path, tree], capture_output=True, text=True)
+        if result.returncode != 0:
+            raise AssertionError("grub-mkrescue failed:\n" + result.stderr)
+        return path
+    return build_disk
 
 
 ROWS = [
@@ -430,7 +459,13 @@ ROWS = [
     Row("kernel_sse2", media="none", kernel="sse2"),
     Row("kernel_x87", media="none", kernel="x87", program="x87"),
     # GRUB's `multiboot` command, from a disk GRUB boots.
-    Row("grub_bios_multiboot", image=grub_disk, boot_drive=0x80),
+    Row("grub_bios_multiboot", image=grub_disk("multiboot", "multiboot /boot/demo.elf"), boot_drive=0x80),
+    # GRUB told to chain-load the demo disk's first partition: the loader,
+    # run where a boot sector runs, says so and stops.
+    Row("grub_chains_the_partition", image=grub_disk("chain", "insmod part_msdos\n    chainloader --force (hd1,msdos1)+1"),
+        extra=("-drive", "format=raw,file={build}/demo.img,if=ide,index=1,snapshot=on"),
+        message="The demo's loader was started as a boot sector (its partition was booted). "
+                "Boot the disk itself, not its first partition.", on_screen=True),
     # UEFI without a BIOS: our EFI loader from the image's EFI System Partition.
     Row("uefi_disk", extra=OVMF, **UEFI),
     Row("uefi_cdrom", media="cdrom", image="demo.iso", extra=OVMF, **UEFI),
