@@ -1,6 +1,6 @@
 #include "hw/pc/write_combining.h"
 
-#include "hw/pc/processor.h"
+#include "hw/pc/processor_registers.h"
 
 uint32_t framebuffer_write_combining;
 
