@@ -6,7 +6,8 @@ Each row boots the program its own way (the image from a BIOS, QEMU's
 stick, ...) and expects one of two endings:
 
   - the programme plays: frames are drawn, the clock runs at 60 ticks a
-    second, the loader's record of the machine (boot_record) says how the
+    second (measured against the machine's PM timer; the machines run
+    under -icount, so that a loaded host changes nothing they show), the loader's record of the machine (boot_record) says how the
     program was entered, W reaches key_w, and the picture on the screen
     is the frame-shot tool's frame for the same CMOS date and time, pixel
     for pixel (in mode 13h each pixel doubled; on a framebuffer scaled by
@@ -35,6 +36,7 @@ from qemu_machine import (  # noqa: E402
     Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, RTC, free_port, parse_ppm, program_elf, symbol_addresses,
     text_screen, wait_for)
 from e2e_support import host_tables, host_frames, candidate_dates  # noqa: E402
+from tick_rate import ICOUNT_SHIFT, measure  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import mkiso  # noqa: E402  (ISO images built with other options)
 
@@ -44,7 +46,7 @@ EFLAGS_INTERRUPTS = 0x200
 CR0_PROTECTED = 0x1
 DAMAGED_PROGRAM = "The demo program on this disk is damaged (checksum mismatch). Write the image again."
 BOOT_PATIENCE = 240            # OVMF under pure emulation takes its time
-TICK_SECONDS = 2.0             # wall time over which the tick rate is taken
+TICK_SECONDS = 2.0             # guest seconds over which the tick rate is taken
 PICTURE_SHOTS = 4                  # frames caught on the screen, from the first on
 DATE_WINDOW = 90               # seconds the CMOS clock may run before the program seeds
 
@@ -256,11 +258,11 @@ def expect_programme(machine, row, build, first_screen):
     if row.acpi and record["rsdp_bytes"] not in (20, 36):
         failures.append("no ACPI root pointer in boot_record")
 
-    first, started = guest.i32("tick_count"), time.monotonic()
-    time.sleep(TICK_SECONDS)
-    rate = (guest.i32("tick_count") - first) / (time.monotonic() - started)
-    if not 50 <= rate <= 70:
-        failures.append("the clock ticks %.1f times a second" % rate)
+    # Against the machine's ACPI PM timer, on the virtual clock the
+    # instruction count drives: the tick's own rate, whatever the host's load.
+    rate, _ = measure(machine, guest, TICK_SECONDS)
+    if abs(rate - 60) > 0.06:
+        failures.append("the clock ticks %.3f times a second" % rate)
 
     machine.key("w", True)
     try:
@@ -269,7 +271,7 @@ def expect_programme(machine, row, build, first_screen):
         failures.append(str(error))
     machine.key("w", False)
     failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
-    return failures, "first frames %.1f s after QEMU started, %.1f ticks a second" % (boot_seconds, rate)
+    return failures, "first frames %.1f s after QEMU started, %.3f ticks a second" % (boot_seconds, rate)
 
 
 def console_text(path):
@@ -340,7 +342,8 @@ def run_row(row, build, work):
             extra += ["-S", "-gdb", "tcp:127.0.0.1:%d" % port]
         else:
             extra += ["-chardev", "file,id=console,path=%s" % console, "-device", "isa-serial,chardev=console"]
-        machine = Machine(image, media=row.media, memory_mib=row.memory_mib, qemu=row.qemu, extra=extra)
+        machine = Machine(image, media=row.media, memory_mib=row.memory_mib, qemu=row.qemu, extra=extra,
+                          icount=ICOUNT_SHIFT)
     except QemuError as error:
         return ["QEMU would not start: %s" % error], ""
     try:
