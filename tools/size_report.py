@@ -12,7 +12,7 @@ Figures, from the ELF's loadable segments and the linker script's symbols
 (__image_start, __load_end, __bss_start, __bss_end, boot/demo.ld):
   - loaded size: the bytes the loader copies to 16 MiB (whole sectors of the
     flat image [__image_start, __bss_start));
-  - zero-initialised size: [__bss_start, __bss_end), cleared by the loader;
+  - zero-initialised size: [__bss_start, __bss_end), cleared by the entry (and the BIOS loader);
   - top address: the highest byte the program occupies, and its distance
     from 16 MiB;
   - code and constant data [__image_start, __data_start), and which of the
@@ -117,7 +117,7 @@ def report(name, elf, parameters, loader_source, largest=8):
         "  loaded size     %9d bytes (%.2f MiB) copied by the loader: %d sectors; "
         "code and data %d bytes to __load_end" % (copied, copied / MIB, parameters["program_sectors"],
                                                   load_end - image_start),
-        "  zero-initialised %8d bytes (%.2f MiB) cleared by the loader, %#x..%#x" % (zeroed, zeroed / MIB,
+        "  zero-initialised %8d bytes (%.2f MiB) cleared by the entry, %#x..%#x" % (zeroed, zeroed / MIB,
                                                                                   bss_start, bss_end),
         "  code and constants %6d bytes; plain definitions carried: %s"
         % (data_start - image_start, ", ".join(definitions_carried(symbols)) or "none"),
