@@ -1,6 +1,7 @@
 #include "hw/interrupts.h"
 
 #include "hw/cpu.h"
+#include "hw/exceptions.h"
 #include "hw/keyboard.h"
 #include "hw/ports.h"
 
@@ -32,6 +33,7 @@ constexpr uint16_t KERNEL_CODE_SELECTOR = 0x08;
 constexpr uint8_t INTERRUPT_GATE = 0x8E;  // present, privilege 0, 32-bit interrupt gate
 constexpr int IRQ0_VECTOR = 32;
 constexpr int IRQ1_VECTOR = 33;
+constexpr int IRQ12_VECTOR = 44;  // the 8042's mouse port
 constexpr int LAST_IRQ_VECTOR = 47;
 
 void set_gate(int vector, void (*handler)()) {
@@ -66,11 +68,16 @@ void setup_interrupts() {
 
     remap_interrupt_controllers();
 
+    // The processor's exceptions and the NMI, each to its own stub.
+    for (int vector = 0; vector < EXCEPTION_VECTORS; ++vector) {
+        set_gate(vector, exception_entries[vector]);
+    }
     set_gate(IRQ0_VECTOR, irq0_entry);
     set_gate(IRQ1_VECTOR, irq1_entry);
     for (int vector = IRQ1_VECTOR + 1; vector <= LAST_IRQ_VECTOR; ++vector) {
         set_gate(vector, irq_ignore_entry);
     }
+    set_gate(IRQ12_VECTOR, irq12_entry);
     load_idt();
 
     outb(PIT_COMMAND, PIT_CHANNEL0_RATE);

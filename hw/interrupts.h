@@ -24,6 +24,7 @@ constexpr int IDT_GATES = 256;
 extern IdtGate idt[IDT_GATES];
 extern IdtDescriptor idt_descriptor;
 
-// Remaps the controllers, fills vectors 32-47, loads the table, starts the
-// 60 Hz timer and enables interrupts.
+// Remaps the controllers, fills vectors 0-47 (the processor's exceptions
+// and the NMI, hw/exceptions.h, then the 16 lines), loads the table,
+// starts the 60 Hz timer and enables interrupts.
 void setup_interrupts();
