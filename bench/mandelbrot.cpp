@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "bench/timing.h"
-#include "demo/scene5_escape.h"
-#include "demo/scene5_escape_fast.h"
-#include "demo/scene5_mandelbrot.h"
+#include "demo/mandelbrot/escape.h"
+#include "demo/mandelbrot/escape_fast.h"
+#include "demo/mandelbrot/explorer_parts.h"
 #include "host/sim/harness.h"
 #include "math/sine.h"
 #include "tables/colour_ring.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "bench/timing.h"
-#include "demo/scene8_playground.h"
-#include "demo/scenes.h"
+#include "demo/playground/playground_parts.h"
+#include "demo/playground/playground.h"
 #include "hw/display.h"
 #include "hw/random.h"
 #include "tables/ripple.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         double ms = best_ms(repeats, [&] {
             playground_view.pitch = p.pitch;
             playground_view.yaw = p.yaw;
-            scene_8_frame(frame_at(p.t));
+            playground_frame(frame_at(p.t));
         });
         std::printf("%-34s %10.3f %7.0f%%\n", p.what, ms, ms / TICK_MS * 100);
     }
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         const int frames = repeats * 8;
         double sum = 0.0, best = 1e300, worst = 0.0;
         for (int i = 0; i < frames; ++i) {
-            const double ms = time_ms([] { scene_8_frame(frame_at(185.0f)); });
+            const double ms = time_ms([] { playground_frame(frame_at(185.0f)); });
             sum += ms;
             if (ms < best) best = ms;
             if (ms > worst) worst = ms;
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     // The stages of a play frame facing box 1.
     playground_view.pitch = 0.0f;
     playground_view.yaw = 0.0f;
-    scene_8_frame(frame_at(195.0f));
+    playground_frame(frame_at(195.0f));
     std::printf("\n%-34s %10s\n", "stage, facing box 1", "best ms");
     std::printf("%-34s %10.3f\n", "sky", best_ms(repeats, [] { draw_playground_sky(0.0f); }));
     std::printf("%-34s %10.3f\n", "boxes and floor (scene pass)", best_ms(repeats, [] {

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     for (const auto& p : points) {
         const int32_t ms = int32_t(p.t * 60) * 16;  // clock_ms gains 16 per tick
         double best = best_ms(repeats * 20, [&] {
-            if (p.scene >= 2) draw_countdown(p.t, p.scene);
+            if (p.scene >= 2) draw_countdown(p.t, p.scene == 6 ? caption_remaining : caption_until_impact);
             draw_message_band(ms);
         });
         std::printf("%-8.1f %-28s %12.4f %9.2f%%\n", p.t, p.what, best, best / TICK_MS * 100);

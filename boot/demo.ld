@@ -14,7 +14,12 @@ SECTIONS
         KEEP(*(.text.entry))
         *(.text .text.*)
     }
-    .rodata : { *(.rodata .rodata.*) }
+    /* What nothing in the program reads but a debugger or the emulator's
+       monitor does (program_variant) is kept from the linker's sweep. */
+    .rodata : {
+        KEEP(*(.rodata.kept .rodata.kept.*))
+        *(.rodata .rodata.*)
+    }
     .data : {
         __data_start = .;       /* everything before it is code and constant data */
         *(.data .data.*)

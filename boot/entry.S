@@ -1,8 +1,8 @@
 // The image's first byte. The loader arrives here in 32-bit protected mode,
 // flat segments, interrupts off, stack set, x87 initialised. What else the
-// program's floating-point unit needs is set first (fpu.inc, from hw/pc/x87
-// or hw/pc/sse2).
-#include "fpu.inc"
+// program's floating-point unit needs is set first (platform/fpu.inc, from
+// hw/pc/x87 or hw/pc/sse2).
+#include "platform/fpu.inc"
 
     .section .text.entry, "ax"
     .code32

@@ -110,7 +110,7 @@ extern "C" void show_fault_screen(const ProcessorFault* fault) {
     draw_line(8, advice);
 
     // Whatever palette the scene had, the message is white on black.
-    load_rgb332_palette();
+    load_palette(rgb332_palette());
     palette_id = PALETTE_RGB332;
     show_frame(back_buffer);
 }

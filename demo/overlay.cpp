@@ -18,13 +18,12 @@ constexpr int32_t CAPTION_WHITE = 255;
 constexpr int32_t CAPTION_X = 32;  // right after the four-character number field
 constexpr int32_t BAND_TOP = 192;
 constexpr int32_t ROWS = 8;
-constexpr int32_t REMAINING_SCENE = 6;
 constexpr int32_t HELP_X = 0;
 constexpr int32_t HELP_Y = 8;  // the row under the countdown
 constexpr int32_t HELP_COLOUR = 255;  // white under RGB332
 }  // namespace
 
-void draw_countdown(float t, int32_t scene) {
+void draw_countdown(float t, const uint8_t* caption) {
     double w = (double(t) - COUNTDOWN_START) * COUNTDOWN_FRACTION_PER_SECOND * SCREEN_WIDTH;
     for (int32_t y = 0; y < ROWS; ++y) {
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
@@ -35,7 +34,6 @@ void draw_countdown(float t, int32_t scene) {
     int_to_text(seconds_left, number_text);
     // Three digits and the terminating zero, which draws as a blank glyph.
     draw_text(0, 0, number_text, 4, CAPTION_WHITE);
-    const uint8_t* caption = scene == REMAINING_SCENE ? caption_remaining : caption_until_impact;
     draw_text(CAPTION_X, 0, caption, 21, CAPTION_WHITE);
 }
 

@@ -7,8 +7,9 @@ extern uint8_t number_text[16];
 extern const uint8_t caption_until_impact[21];
 extern const uint8_t caption_remaining[21];
 
-// Top eight rows: the green bar, the seconds left and a caption.
-void draw_countdown(float t, int32_t scene);
+// Top eight rows: the green bar, the seconds left and the caption (one of
+// the two above, 21 bytes).
+void draw_countdown(float t, const uint8_t* caption);
 // Bottom eight rows: the colour-cycling band and the scrolling message.
 void draw_message_band(int32_t ms);
 

@@ -1,7 +1,14 @@
 #include "demo/sequencer.h"
 
+#include "demo/bands_static/bands_static.h"
+#include "demo/cube/wobble_cube.h"
+#include "demo/mandelbrot/explorer.h"
+#include "demo/noise_column/noise_column.h"
 #include "demo/overlay.h"
-#include "demo/scenes.h"
+#include "demo/plasma_tube/plasma_tube.h"
+#include "demo/playground/playground.h"
+#include "demo/ring_field/ring_field.h"
+#include "demo/zoom_square/zoom_square.h"
 #include "gfx/back_buffer.h"
 #include "hw/timer.h"
 
@@ -9,24 +16,33 @@ int32_t scene_index;
 int32_t scene_frame;
 
 namespace {
-// One row a scene: what starts it, what draws its frames, and the time it
-// hands over to the next; scene 8 runs for ever.
+enum class Band { NONE, SHOWN };
+
+// One row a scene: what starts it, what draws its frames, the time it
+// hands over to the next (the last runs for ever), and what the overlay
+// draws over it: the countdown with its caption (none if null) and the
+// message band.
 struct Scene {
     void (*start)();
     void (*draw)(const Frame& frame);
     float end;
+    const uint8_t* countdown;
+    Band band;
 };
 constexpr float NEVER = 0.0f;  // the last scene's end, never read
 const Scene PROGRAMME[SCENE_COUNT] = {
-    {nullptr, scene_0_frame, 20.0f},        {scene_1_start, scene_1_frame, 40.0f},
-    {nullptr, scene_2_frame, 70.0f},        {nullptr, scene_3_frame, 90.0f},
-    {nullptr, scene_4_frame, 120.0f},       {nullptr, scene_5_frame, 150.0f},
-    {nullptr, scene_6_frame, 180.0f},       {nullptr, scene_7_frame, 183.0f},
-    {nullptr, scene_8_frame, NEVER},
+    // from 0 s
+    {nullptr, ring_field_frame, 20.0f, nullptr, Band::SHOWN},
+    {noise_column_start, noise_column_frame, 40.0f, nullptr, Band::SHOWN},
+    {nullptr, wobble_cube_frame, 70.0f, caption_until_impact, Band::SHOWN},
+    {nullptr, plasma_tube_frame, 90.0f, caption_until_impact, Band::SHOWN},
+    {nullptr, zoom_square_frame, 120.0f, caption_until_impact, Band::SHOWN},
+    {nullptr, mandelbrot_explorer_frame, 150.0f, caption_until_impact, Band::SHOWN},
+    {nullptr, diamond_bands_frame, 180.0f, caption_remaining, Band::SHOWN},
+    {nullptr, grey_static_frame, 183.0f, nullptr, Band::NONE},
+    {nullptr, playground_frame, NEVER, nullptr, Band::NONE},
 };
 constexpr int32_t LAST_SCENE = SCENE_COUNT - 1;
-constexpr int32_t FIRST_COUNTDOWN_SCENE = 2;
-constexpr int32_t LAST_COUNTDOWN_SCENE = 6;
 
 // At a scene's end time: the next scene begins, its frame count from 0.
 void hand_over(int32_t next) {
@@ -53,13 +69,12 @@ void draw_frame() {
         if (scene < LAST_SCENE && frame.t >= PROGRAMME[scene].end) hand_over(scene + 1);
     }
 
-    if (scene_index >= FIRST_COUNTDOWN_SCENE && scene_index <= LAST_COUNTDOWN_SCENE) {
-        draw_countdown(frame.t, scene_index);
-    }
-    if (scene_index >= 0 && scene_index <= LAST_COUNTDOWN_SCENE) {
-        draw_message_band(frame.ms);
+    if (scene_index >= 0 && scene_index < SCENE_COUNT) {
+        const Scene& now = PROGRAMME[scene_index];
+        if (now.countdown != nullptr) draw_countdown(frame.t, now.countdown);
+        if (now.band == Band::SHOWN) draw_message_band(frame.ms);
     }
 
-    present_at_next_tick(back_buffer);
+    present_at_next_tick(back_buffer, take_frame_palette());
     scene_frame += 1;
 }

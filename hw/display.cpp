@@ -37,12 +37,13 @@ constexpr uint32_t CRTC_VERTICAL_RETRACE_END = 17;  // bit 7 write-protects regi
 constexpr uint8_t CRTC_BIT7 = 0x80;
 constexpr uint32_t ATTRIBUTE_PALETTE_SOURCE = 0x20;  // hands the palette back to the display
 
-uint8_t palette_buffer[PALETTE_BYTES];
+uint8_t rgb332_entries[PALETTE_BYTES];
+uint8_t grey_entries[PALETTE_BYTES];
 
-void set_entry(int entry, uint8_t red, uint8_t green, uint8_t blue) {
-    palette_buffer[entry * 3 + 0] = red;
-    palette_buffer[entry * 3 + 1] = green;
-    palette_buffer[entry * 3 + 2] = blue;
+void set_entry(uint8_t* palette, int entry, uint8_t red, uint8_t green, uint8_t blue) {
+    palette[entry * 3 + 0] = red;
+    palette[entry * 3 + 1] = green;
+    palette[entry * 3 + 2] = blue;
 }
 }  // namespace
 
@@ -87,22 +88,23 @@ void load_palette(const uint8_t* palette) {
     }
 }
 
-void load_rgb332_palette() {
+const uint8_t* rgb332_palette() {
     for (int i = 0; i < 256; ++i) {
-        set_entry(i, uint8_t((i >> 5) * 8), uint8_t(((i >> 2) & 7) * 8), uint8_t((i & 3) * 16));
+        set_entry(rgb332_entries, i, uint8_t((i >> 5) * 8), uint8_t(((i >> 2) & 7) * 8),
+                  uint8_t((i & 3) * 16));
     }
-    set_entry(0, 0, 0, 0);
+    set_entry(rgb332_entries, 0, 0, 0, 0);
     // Full white for the captions, instead of the rule's (56, 56, 48).
-    set_entry(255, 63, 63, 63);
-    load_palette(palette_buffer);
+    set_entry(rgb332_entries, 255, 63, 63, 63);
+    return rgb332_entries;
 }
 
-void load_grey_palette() {
+const uint8_t* grey_palette() {
     for (int i = 0; i < 256; ++i) {
         uint8_t level = uint8_t(i >> 2);
-        set_entry(i, level, level, level);
+        set_entry(grey_entries, i, level, level, level);
     }
-    load_palette(palette_buffer);
+    return grey_entries;
 }
 
 void show_frame(const uint8_t* frame) {

@@ -20,9 +20,15 @@ extern const uint8_t vga_graphics_regs[9];
 extern const uint8_t vga_attribute_regs[21];
 
 void set_video_mode();
+// Writes all 256 entries to the DAC. Called by the tick as it presents a
+// frame that came with a palette, just before its picture: no picture is
+// ever shown under another's palette.
 void load_palette(const uint8_t* palette);
-void load_rgb332_palette();
-void load_grey_palette();
+// The RGB332 palette and the grey ramp, built by the frame code when a
+// scene names one for its frame; each table stays as built until the next
+// call, so the tick can load it after the frame is handed over.
+const uint8_t* rgb332_palette();
+const uint8_t* grey_palette();
 
 // Copies a whole frame (VIDEO_MEMORY_BYTES bytes, 4-byte aligned) into
 // video memory, a 32-bit word at a time.

@@ -12,15 +12,20 @@ constexpr double MILLISECONDS_PER_TICK = 16.666666666666668;
 
 // Written before frame_ready by the frame code, read after it by the tick.
 const uint8_t* volatile ready_frame;
+const uint8_t* volatile ready_palette;
 }  // namespace
 
-void present_at_next_tick(const uint8_t* frame) {
+void present_at_next_tick(const uint8_t* frame, const uint8_t* palette) {
     ready_frame = frame;
+    ready_palette = palette;
     frame_ready = 1;
 }
 
 void timer_tick() {
     if (frame_ready != 0) {
+        // In the same tick, the colours first: the new palette never shows
+        // the picture before it, nor the old palette the new picture.
+        if (ready_palette != nullptr) load_palette(ready_palette);
         show_frame(ready_frame);
         frame_ready = 0;
     }

@@ -14,9 +14,10 @@
 //     rounding point and needs no helper. A value inside an expression is
 //     not rounded (80 bits on the x87) until it is stored.
 //   - a hand-rounded file is compiled without -ffloat-store, where sending
-//     every value through memory costs more than the work itself. The build
-//     lists these files, and only these, in HAND_ROUNDED_SOURCES
-//     (CMakeLists.txt); nothing else marks them. There variables stay in
+//     every value through memory costs more than the work itself. Each
+//     includes math/hand_rounded.h, which compiles only where the build
+//     lists the file in HAND_ROUNDED_SOURCES (CMakeLists.txt), and the
+//     build refuses a listed file without that mark. There variables stay in
 //     the x87's registers, unrounded, and the file rounds explicitly, with
 //     the helpers below, exactly where a plain file would round. An 80-bit
 //     value (wide_real) is the same in a register as in memory, so a file

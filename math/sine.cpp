@@ -2,7 +2,7 @@
 
 #include <stdint.h>
 
-#include "wide_real.h"
+#include "platform/wide_real.h"
 
 float sin_table[SIN_TABLE_SIZE];
 

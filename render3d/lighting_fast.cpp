@@ -2,6 +2,8 @@
 // bit, with its x87 work cut down. A hand-rounded file (math/rounding.h):
 // the vector steps round by hand; everything else here is decided on the
 // bits of the floats, or is an exact product.
+#include "math/hand_rounded.h"
+
 #include <stdint.h>
 
 #include "math/rounding.h"

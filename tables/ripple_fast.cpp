@@ -11,6 +11,8 @@
 // that double. Each squared axis distance depends on one coordinate only,
 // so it is taken once per column and once per row. Under the SSE2 program
 // the roundings are no stores at all.
+#include "math/hand_rounded.h"
+
 #include "tables/ripple.h"
 
 #include <stdint.h>

@@ -15,6 +15,9 @@ Figures, from the ELF's loadable segments and the linker script's symbols
   - zero-initialised size: [__bss_start, __bss_end), cleared by the loader;
   - top address: the highest byte the program occupies, and its distance
     from 16 MiB;
+  - code and constant data [__image_start, __data_start), and which of the
+    plain definitions (NAME_by_definition) the program still carries: the
+    linker keeps only what the program calls;
   - the largest globals.
 Checks (exit status 1 when one fails):
   - the RAM figure the loader's "Not enough memory" message names (the
@@ -72,13 +75,28 @@ def loader_constant(source, name):
     return int(match.group(1), 0)
 
 
+def definitions_carried(symbols):
+    """The NAME_by_definition functions among the symbols, by name (a C++
+    symbol _Z<length><name>... names a function at namespace scope)."""
+    names = set()
+    for symbol in symbols:
+        mangled = re.match(r"_Z(\d+)", symbol)
+        if mangled:
+            start = mangled.end()
+            symbol = symbol[start:start + int(mangled.group(1))]
+        if symbol.endswith("_by_definition"):
+            names.add(symbol)
+    return sorted(names)
+
+
 def report(name, elf, parameters, loader_source, largest=8):
     """The report's lines and the failed checks for one program and its
     record in the loader."""
     segments, symbols = read_elf(elf)
     try:
-        image_start, load_end, bss_start, bss_end = (
-            symbols[name][0] for name in ("__image_start", "__load_end", "__bss_start", "__bss_end"))
+        image_start, data_start, load_end, bss_start, bss_end = (
+            symbols[name][0] for name in ("__image_start", "__data_start", "__load_end", "__bss_start",
+                                          "__bss_end"))
     except KeyError as missing:
         raise ReportError("symbol %s is missing (is the program linked by boot/demo.ld?)" % missing)
     base = loader_constant(loader_source, "PROGRAM_BASE")
@@ -99,6 +117,8 @@ def report(name, elf, parameters, loader_source, largest=8):
                                                   load_end - image_start),
         "  zero-initialised %8d bytes (%.2f MiB) cleared by the loader, %#x..%#x" % (zeroed, zeroed / MIB,
                                                                                   bss_start, bss_end),
+        "  code and constants %6d bytes; plain definitions carried: %s"
+        % (data_start - image_start, ", ".join(definitions_carried(symbols)) or "none"),
         "  top address     %#010x: %.2f MiB above 16 MiB, RAM to %.2f MiB" % (top, (top - base) / MIB, top / MIB),
         "  stack           below %#x (conventional memory, set by the loader)" % stack_top,
         "  loader asks for %d MiB (its memory test checks RAM to %#x)" % (needed_mib, parameters["memory_end"]),

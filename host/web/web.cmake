@@ -8,16 +8,16 @@
 # runs from custom commands here. The page's tests (label web) need
 # chromium as well.
 
-# Scene 5 as the web build computes it, in double (host/web/wide_real.h),
+# Scene 5 as the web build computes it, in double (host/web/platform/wide_real.h),
 # under its own unit tests: natively, by g++, whose double arithmetic is
 # WebAssembly's. The test's own objects come first, so the 80-bit copy of
 # the scene in core_native is never linked in.
-add_executable(tests_scene5_double tests/unit/scene5_mandelbrot_test.cpp
-  demo/scene5_mandelbrot.cpp demo/scene5_escape.cpp demo/scene5_escape_fast.cpp)
-target_include_directories(tests_scene5_double BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/host/web)
-target_link_libraries(tests_scene5_double PRIVATE core_native gtest_native)
-target_compile_options(tests_scene5_double PRIVATE ${CORE_FLAGS})
-gtest_discover_tests(tests_scene5_double TEST_PREFIX web_double. PROPERTIES LABELS web
+add_executable(tests_mandelbrot_double tests/unit/mandelbrot_test.cpp
+  demo/mandelbrot/explorer.cpp demo/mandelbrot/escape.cpp demo/mandelbrot/escape_fast.cpp)
+target_include_directories(tests_mandelbrot_double BEFORE PRIVATE ${CMAKE_SOURCE_DIR}/host/web)
+target_link_libraries(tests_mandelbrot_double PRIVATE core_native gtest_native)
+target_compile_options(tests_mandelbrot_double PRIVATE ${CORE_FLAGS})
+gtest_discover_tests(tests_mandelbrot_double TEST_PREFIX web_double. PROPERTIES LABELS web
                      DISCOVERY_TIMEOUT 60)
 
 find_program(WEB_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
@@ -67,11 +67,17 @@ foreach(source ${WEB_SOURCES})
   if(name MATCHES "^\\.\\.")
     file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${path})
   endif()
+  # WebAssembly evaluates every real in its own type, so the hand-rounded
+  # files need no flag here, only their mark.
+  set(mark)
+  if(name IN_LIST HAND_ROUNDED_SOURCES)
+    set(mark -DHAND_ROUNDED)
+  endif()
   string(REPLACE "/" "_" name ${name})
   set(object ${WEB_OBJECT_DIR}/${name}.o)
   add_custom_command(
     OUTPUT ${object}
-    COMMAND ${WEB_CLANGXX} ${WEB_CXX_FLAGS} -MD -MF ${object}.d -c ${path} -o ${object}
+    COMMAND ${WEB_CLANGXX} ${WEB_CXX_FLAGS} ${mark} -MD -MF ${object}.d -c ${path} -o ${object}
     DEPENDS ${path}
     DEPFILE ${object}.d
     COMMENT "Compiling ${name} for WebAssembly"

@@ -20,7 +20,7 @@
 // counted and the programme goes on, so its stub saves everything, as the
 // IRQ stubs do (handler_frame.inc).
 
-#include "fpu.inc"
+#include "platform/fpu.inc"
 #include "handler_frame.inc"
 
     .set NMI_VECTOR, 2

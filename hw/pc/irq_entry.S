@@ -6,9 +6,9 @@
 // The frame code may be in the middle of floating-point work when a tick
 // arrives and timer_tick itself does floating-point arithmetic, so the
 // whole floating-point state is saved and brought back: how depends on
-// the program (fpu.inc, from hw/pc/x87 or hw/pc/sse2).
+// the program (platform/fpu.inc, from hw/pc/x87 or hw/pc/sse2).
 
-#include "fpu.inc"
+#include "platform/fpu.inc"
 #include "handler_frame.inc"
 
     .set PIC_MASTER_COMMAND, 0x20

@@ -3,4 +3,4 @@
 // emulator's monitor reads it on the running machine.
 #include "hw/program_variant.h"
 
-const char program_variant[] __attribute__((used)) = PROGRAM_VARIANT;
+const char program_variant[] __attribute__((used, section(".rodata.kept"))) = PROGRAM_VARIANT;

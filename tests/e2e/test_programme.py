@@ -133,16 +133,6 @@ class Programme(BootedProgram, unittest.TestCase):
 
     # ---- checks of one frame ----
 
-    def assert_palette_changing(self, look, old, new, what):
-        """The screen through old, through new, or caught while the next
-        scene loads new: a palette is loaded entry 0 first and palette_id
-        set after it, and QEMU changes an entry whole on its third
-        component, so the entries below some k are new, the rest old."""
-        splits = [k for k in range(257) if not wrong_colours(look.colours, new[:k] + old[k:])]
-        self.assertTrue(splits, "%s: the colours are neither the old palette, the new one, nor the "
-                        "new one up to some entry and the old above it: %s"
-                        % (what, wrong_colours(look.colours, old)))
-
     def assert_countdown_top(self, look, green_columns, number, caption):
         """Rows 0-7 exactly as the overlay draws them: the caption and the
         number in white over a bar of green_columns green columns."""
@@ -193,13 +183,10 @@ class Programme(BootedProgram, unittest.TestCase):
         with self.subTest(boundary=40):
             self.assert_countdown_top(look, 1, b"140\0", b"seconds until impact\0")
             if look.presented:
-                # Scene 2 loads RGB332 after drawing its own first frame.
-                self.assertIn(look.palette, (PALETTE_SCENE1, PALETTE_RGB332))
-                if look.palette == PALETTE_RGB332:
-                    self.assert_palette(look.colours, entries332, "the frame ending scene 1")
-                else:
-                    self.assert_palette_changing(look, scene1_palette(sine), entries332,
-                                                 "the frame ending scene 1")
+                # Scene 2's palette comes with its own first frame, so the
+                # frame ending scene 1 shows under scene 1's whatever
+                # palette_id already says.
+                self.assert_palette(look.colours, scene1_palette(sine), "the frame ending scene 1")
 
         scene_looks = [(50.0, 2, "scene2_t50"), (80.0, 3, "scene3_t80"), (100.0, 4, "scene4_t100")]
         for seconds, scene, name in scene_looks:
@@ -270,13 +257,8 @@ class Programme(BootedProgram, unittest.TestCase):
             for caption in (b"seconds remaining...", b"seconds until impact"):
                 self.assertNotEqual(white, glyph_mask(self.font, caption, CAPTION_X), "a caption is drawn")
             if look.presented:
-                # Scene 7 loads the grey ramp at the start of its own first frame.
-                self.assertIn(look.palette, (PALETTE_RGB332, PALETTE_GREY))
-                if look.palette == PALETTE_GREY:
-                    self.assert_palette(look.colours, grey_palette(), "the frame ending scene 6")
-                else:
-                    self.assert_palette_changing(look, entries332, grey_palette(),
-                                                 "the frame ending scene 6")
+                # The grey ramp comes with scene 7's own first frame.
+                self.assert_palette(look.colours, entries332, "the frame ending scene 6")
 
         self.run_to(181.5)
         look = self.look("scene7_t181")

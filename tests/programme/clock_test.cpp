@@ -54,7 +54,7 @@ TEST(TimerTick, PresentsOnlyAFinishedFrame) {
     for (int i = 0; i < SCREEN_PIXELS; ++i) ASSERT_EQ(sim::video_bytes()[i], 0) << i;
     EXPECT_EQ(tick_count, 1);
 
-    present_at_next_tick(back_buffer);
+    present_at_next_tick(back_buffer, nullptr);
     EXPECT_EQ(frame_ready, 1);
     sim::run_tick();
     EXPECT_EQ(frame_ready, 0);

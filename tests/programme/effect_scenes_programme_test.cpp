@@ -3,8 +3,8 @@
 // palette-cycle shader after; each scene hands over at its end time.
 #include <gtest/gtest.h>
 
-#include "demo/scene2_wobble_cube.h"
-#include "demo/scene4_zoom_square.h"
+#include "demo/cube/wobble_cube_parts.h"
+#include "demo/zoom_square/zoom_square_parts.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "host/sim/harness.h"
@@ -20,7 +20,7 @@ void run_into_scene(int scene) {
     while (scene_index != scene) sim::run_frame();
 }
 
-TEST(SceneTwo, FirstFrameLoadsRgb332AndDrawsThePlainBoxThenTheShaderFrom55) {
+TEST(WobbleCube, FirstFrameLoadsRgb332AndDrawsThePlainBoxThenTheShaderFrom55) {
     start_programme_on_test_date();
     sim::run_until(40.0f);
     run_into_scene(2);

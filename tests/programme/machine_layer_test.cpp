@@ -93,20 +93,20 @@ TEST(Display, PaletteLoadersFillTheDac) {
         {0, 0, 0, 0}, {3, 0, 0, 0}, {4, 1, 1, 1}, {128, 32, 32, 32}, {255, 63, 63, 63},
     };
     sim::power_on();
-    load_rgb332_palette();
+    load_palette(rgb332_palette());
     for (const Case& c : rgb332) {
         EXPECT_EQ(sim::vga.dac[c.entry][0], c.red) << "entry " << c.entry;
         EXPECT_EQ(sim::vga.dac[c.entry][1], c.green) << "entry " << c.entry;
         EXPECT_EQ(sim::vga.dac[c.entry][2], c.blue) << "entry " << c.entry;
     }
     EXPECT_EQ(sim::values_written_to(0x3C9).size(), 768u);
-    load_grey_palette();
+    load_palette(grey_palette());
     for (const Case& c : grey) {
         EXPECT_EQ(sim::vga.dac[c.entry][0], c.red) << "entry " << c.entry;
         EXPECT_EQ(sim::vga.dac[c.entry][1], c.green) << "entry " << c.entry;
         EXPECT_EQ(sim::vga.dac[c.entry][2], c.blue) << "entry " << c.entry;
     }
-    EXPECT_EQ(palette_id, PALETTE_NONE) << "the loaders leave palette_id to the scene";
+    EXPECT_EQ(palette_id, PALETTE_NONE) << "the builders leave palette_id to the scene";
 }
 
 struct KeyFlags {

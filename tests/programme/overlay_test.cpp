@@ -67,7 +67,7 @@ TEST(Countdown, BarNumberAndCaptionAtTheseTimes) {
     };
     for (const Case& c : cases) {
         std::memset(back_buffer, 0x55, sizeof back_buffer);
-        draw_countdown(c.t, c.scene);
+        draw_countdown(c.t, c.scene == 6 ? caption_remaining : caption_until_impact);
         EXPECT_STREQ(reinterpret_cast<char*>(number_text), c.number) << "t = " << c.t;
         std::set<int> green = green_columns();
         EXPECT_EQ(int(green.size()), c.green) << "t = " << c.t;

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "demo/scene1_noise_column.h"
-#include "demo/scenes.h"
+#include "demo/noise_column/noise_column_parts.h"
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
 #include "host/sim/harness.h"
@@ -72,7 +71,7 @@ TEST(PaletteSchedule, HandOverToSceneOneLoadsItsPaletteOnce) {
     EXPECT_EQ(palette_id, PALETTE_SCENE1);
     EXPECT_EQ(dac_loads_since(mark), 1);
     uint8_t expected[PALETTE_BYTES];
-    build_scene1_palette(expected);
+    build_noise_column_palette(expected);
     EXPECT_EQ(std::memcmp(sim::vga.dac, expected, PALETTE_BYTES), 0);
 
     // What the display shows: every noise pixel through the blue-grey ramp.

@@ -13,10 +13,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "demo/sequencer.h"
+#include "gfx/back_buffer.h"
 #include "host/sim/frame_hash.h"
 #include "host/sim/harness.h"
 #include "host/sim/key_script.h"
@@ -47,6 +49,10 @@ struct Frame {
     double t;  // clock_seconds as the frame read it
     int scene;  // the scene that drew it (the frame of a switch is the old scene's)
     uint64_t hash;
+    // The palette and the picture go out together: nothing reaches the DAC
+    // while the frame is drawn, and the tick leaves the picture on screen.
+    bool dac_written_while_drawing;
+    bool picture_shown_by_its_tick;
 };
 
 // The header names the run; a reference made with other keys or another
@@ -80,8 +86,12 @@ std::vector<Frame> run_programme() {
         double t = clock_seconds;
         int scene = scene_index;
         sim::send_due_keys(keys, &next_key, t);
-        sim::run_frame();
-        frames.push_back({t, scene, sim::presented_frame_hash()});
+        const size_t mark = sim::port_writes().size();
+        draw_frame();
+        const bool early_palette = dac_loads_since(mark) != 0;
+        sim::run_tick();
+        const bool shown = std::memcmp(sim::video_bytes(), back_buffer, SCREEN_PIXELS) == 0;
+        frames.push_back({t, scene, sim::presented_frame_hash(), early_palette, shown});
         if (t >= END_SECONDS) return frames;
     }
 }
@@ -113,9 +123,26 @@ bool read_reference(const std::string& path, std::string* head, std::vector<uint
     return ok;
 }
 
+// The scenes that bring a palette (the ring field's first frame and its
+// reloads, the noise and column, the cube, the static, the playground)
+// name it with their frame; the tick loads it as it shows the picture. A
+// palette written while a frame is drawn would show the previous picture
+// under it for up to a tick, which the hashes, taken after the tick,
+// cannot see.
+void expect_each_palette_with_its_picture(const std::vector<Frame>& frames) {
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_FALSE(frames[i].dac_written_while_drawing)
+            << "frame " << i << " (scene " << frames[i].scene << ", t = " << frames[i].t
+            << " s) wrote the DAC while the previous picture was on screen";
+        ASSERT_TRUE(frames[i].picture_shown_by_its_tick) << "frame " << i;
+    }
+}
+
+// One run of the programme for both checks: it is the slowest test here.
 TEST(ProgrammeFrames, EveryPresentedFrameMatchesTheReference) {
     const std::vector<Frame> frames = run_programme();
     ASSERT_FALSE(frames.empty());
+    expect_each_palette_with_its_picture(frames);
     const std::string path = reference_path("programme_frames.txt");
     if (regenerating_references()) {
         ASSERT_TRUE(write_reference(path, frames)) << path;

@@ -1,8 +1,0 @@
-// The widest real type the processor computes in at full speed, for the
-// few sums that want more than double precision. On x86, the PC's and the
-// hosted builds' alike, that is the x87's 80-bit extended format: a 64-bit
-// mantissa and a 15-bit exponent. Each platform has its own wide_real.h;
-// its build puts the folder on the include path.
-#pragma once
-
-using wide_real = long double;
