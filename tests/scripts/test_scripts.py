@@ -4,7 +4,8 @@ and exits 0, an unknown or malformed argument exits 2, and neither
 installs, builds nor boots anything (the tools they would call are
 replaced by stand-ins that record their calls); every flag a tool's --help
 names is one it takes. install_deps.sh on a machine without apt-get stops
-with exit code 1.
+with exit code 1. A benchmark given a count it cannot use stops with its
+usage.
 
 Outputs that cannot be written: on a full disk (a 1 MiB tmpfs filled to
 the brim, in a mount namespace of the test's own, or /dev/full for
@@ -134,6 +135,27 @@ def check_tool_arguments(build, work):
                 refused.append(flag)
         check(f"{tool}: every flag its --help names is taken ({len(flags)})", flags and not refused,
               f"refused {refused}")
+
+
+# The benchmarks take counts: a count they cannot use stops them with their
+# usage before they time anything (bench_scene_frames 0 once printed frames
+# of 1e+300 ms and exit code 0).
+BENCH_CASES = [
+    ("scene_frames", ["0"]), ("scene_frames", ["60", "-1"]), ("mandelbrot", ["ten"]),
+    ("mandelbrot", ["1", "9"]), ("playground", ["0"]), ("rasterizer", ["1", "2"]), ("start_up", ["1.5"]),
+]
+
+
+def check_bench_arguments(build):
+    for bench, arguments in BENCH_CASES:
+        path = os.path.join(build, "bench_%s_native" % bench)
+        if not os.access(path, os.X_OK):
+            check(f"{path} is built", False)
+            continue
+        result = subprocess.run([path] + arguments, capture_output=True, text=True, timeout=60)
+        check(f"bench_{bench} {' '.join(arguments)}: exit code 2, the usage, no table",
+              result.returncode == 2 and "usage:" in result.stderr and result.stdout == "",
+              f"exit code {result.returncode}, stdout {result.stdout[-200:]!r}, stderr {result.stderr[-200:]!r}")
 
 
 def check_without_apt(work):
@@ -422,6 +444,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="scripts_test_") as work:
         check_arguments(work)
         check_tool_arguments(build, work)
+        check_bench_arguments(build)
         check_without_apt(work)
         check_soak_minutes()
         check_standard_output_full(build)
