@@ -3,6 +3,7 @@
 // the machine with a message instead of escalating to a shutdown, which
 // resets most PCs without a word.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 constexpr int EXCEPTION_VECTORS = 32;
@@ -19,6 +20,9 @@ struct ProcessorFault {
     uint32_t error_code;
     uint32_t eip;
 };
+// The stubs store the three fields at these offsets.
+static_assert(offsetof(ProcessorFault, error_code) == 4 && offsetof(ProcessorFault, eip) == 8,
+              "hw/pc/exception_entry.S writes processor_fault field by field");
 
 // The first fault the machine stopped on, kept for a debugger.
 extern ProcessorFault processor_fault;
