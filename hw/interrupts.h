@@ -1,4 +1,6 @@
-// The interrupt table, the two 8259 controllers and the 8254 timer.
+// The interrupt table, and the start of the tick and the keyboard's
+// interrupts: through the two 8259 controllers and the 8254 timer, or on a
+// PC without them through the APICs (hw/interrupt_hardware.h).
 #pragma once
 #include <stdint.h>
 
@@ -24,7 +26,8 @@ constexpr int IDT_GATES = 256;
 extern IdtGate idt[IDT_GATES];
 extern IdtDescriptor idt_descriptor;
 
-// Remaps the controllers, fills vectors 0-47 (the processor's exceptions
-// and the NMI, hw/exceptions.h, then the 16 lines), loads the table,
+// Starts the interrupt controllers the platform chose (the 8259s remapped
+// to vectors 32-47, or the APICs), fills vectors 0-47 (the processor's
+// exceptions and the NMI, hw/exceptions.h, then the lines), loads the table,
 // starts the 60 Hz timer and enables interrupts.
 void setup_interrupts();
