@@ -55,8 +55,8 @@ bool run_to(Player* p, double start) {
     }
     bool first = true;
     while (first || double(p->shown_time) < start) {
-        double slice_end = pacer_clock_seconds() + RUN_UP_SLICE_SECONDS;
-        while ((first || double(p->shown_time) < start) && pacer_clock_seconds() < slice_end) {
+        double slice_end = player_clock_seconds() + RUN_UP_SLICE_SECONDS;
+        while ((first || double(p->shown_time) < start) && player_clock_seconds() < slice_end) {
             run_programme_frame(p);
             first = false;
         }
