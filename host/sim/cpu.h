@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "hw/exceptions.h"
-#include "hw/interrupts.h"
+#include "hw/idt.h"
 
 namespace sim {
 
