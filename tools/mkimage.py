@@ -35,6 +35,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from elf_file import ElfFile, ElfError  # noqa: E402
+from tool_files import read_bytes, write_whole  # noqa: E402
 
 SECTOR = 512
 LOADER_SECTORS = 16               # reserved for the loader: 8 KiB at 0x7E00..0x9DFF
@@ -284,34 +285,26 @@ def main():
     if arguments.efi_program:
         if not arguments.sse2_program:
             parser.error("--efi-program needs --sse2-program")
-        with open(arguments.sse2_program, "rb") as program:
-            try:
-                carried = efi_program(program.read())
-            except ImageError as error:
-                sys.exit(f"mkimage: {error}")
-        with open(arguments.efi_program, "wb") as output:
-            output.write(carried)
+        try:
+            carried = efi_program(read_bytes("mkimage", arguments.sse2_program))
+        except ImageError as error:
+            sys.exit(f"mkimage: {error}")
+        write_whole("mkimage", arguments.efi_program, carried)
         return
     missing = [option for option in ("mbr", "loader", "x87_program", "sse2_program", "output")
                if not getattr(arguments, option)]
     if missing:
         parser.error("needs " + ", ".join("--" + option.replace("_", "-") for option in missing))
-    with open(arguments.mbr, "rb") as mbr, open(arguments.loader, "rb") as loader:
-        mbr, loader = mbr.read(), loader.read()
-    elfs = {}
-    for name in PROGRAMS:
-        with open(getattr(arguments, f"{name}_program"), "rb") as program:
-            elfs[name] = program.read()
-    esp = None
-    if arguments.esp:
-        with open(arguments.esp, "rb") as f:
-            esp = f.read()
+    mbr = read_bytes("mkimage", arguments.mbr)
+    loader = read_bytes("mkimage", arguments.loader)
+    paths = {name: getattr(arguments, f"{name}_program") for name in PROGRAMS}
+    elfs = {name: read_bytes("mkimage", path) for name, path in paths.items()}
+    esp = read_bytes("mkimage", arguments.esp) if arguments.esp else None
     try:
         image, records = build_image(mbr, loader, elfs, esp)
     except ImageError as error:
         sys.exit(f"mkimage: {error}")
-    with open(arguments.output, "wb") as output:
-        output.write(image)
+    write_whole("mkimage", arguments.output, image)
     programs = ", ".join(f"{name} {r['program_sectors']} sectors at {r['program_lba']} "
                          f"(RAM to {r['memory_end']:#x}, {r['memory_mib']} MiB)"
                          for name, r in records.items())

@@ -35,6 +35,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mkimage  # noqa: E402  (the disk image's layout)
+from tool_files import write_whole  # noqa: E402
 
 CD_SECTOR = 2048                  # an ISO 9660 logical block
 SYSTEM_AREA = 16 * CD_SECTOR      # blocks 0-15: free for the boot medium's own use
@@ -201,9 +202,7 @@ def build_iso(xorriso, image_path, output, hybrid, esp_path=None, cd_loader_path
             esp = (efi[0][0] * DISK_SECTORS_PER_CD_SECTOR, esp_size // DISK_SECTOR)
         if hybrid:
             iso = make_hybrid(iso, image, image_block, esp)
-        with open(partial, "wb") as f:
-            f.write(iso)
-        os.replace(partial, output)
+        write_whole("mkiso", output, iso)
     finally:
         if os.path.exists(partial):
             os.remove(partial)

@@ -19,6 +19,12 @@ at the loader's entry) and expects one of two endings:
     it is on zeroed RAM (the image's bytes, then zeros to its end), and it
     must start in scene 0 with no key held.
 
+A boot may be followed by what a running PC meets: a mouse that streams
+into the keyboard controller, an NMI, or a fault in the code (an
+instruction written over draw_frame through QEMU's gdb stub). The program
+goes on, or stops on its fault screen, halted with interrupts off, with
+the fault recorded in processor_fault and never a reset.
+
 The cases run side by side, a few QEMUs at a time. With --matrix the
 script runs instead the wider matrix of machines, disks, controllers and
 display adapters that boot the image as they should, which is too slow
@@ -61,6 +67,8 @@ RAM_PATTERN_BYTES = 5 << 20
 BIOS_RESERVED_TOP = 128 * KIB
 CR0_PROTECTED = 0x1
 PARALLEL = 4
+FAULT_PATIENCE = 30                # the next frame reaches the patched code
+FAULT_PANEL = (56, 144)            # the fault screen's text rows, in display pixels
 
 # The messages, as the boot sector and the loader print them.
 DAMAGED_LOADER = "Damaged boot loader: write the image again."
@@ -218,9 +226,10 @@ def run_case(case, parts, work):
         extra += ["-device", "loader,file=%s,addr=%#x,force-raw=on" % (parts.ram_pattern(),
                                                                        mkimage.PROGRAM_BASE)]
     gdb_port = None
-    if case.a20_off or case.ram_pattern:
+    if case.a20_off or case.ram_pattern or case.gdb:
         gdb_port = free_port()
-        extra += ["-S", "-gdb", "tcp:127.0.0.1:%d" % gdb_port]
+        # Held at reset only where the case works on the machine before it runs.
+        extra += (["-S"] if case.a20_off or case.ram_pattern else []) + ["-gdb", "tcp:127.0.0.1:%d" % gdb_port]
     memory = case.memory_mib(parts) if callable(case.memory_mib) else case.memory_mib
     try:
         machine = Machine(drive, media=media, memory_mib=memory, extra=extra)
@@ -237,11 +246,31 @@ def run_case(case, parts, work):
                 return ["at the program's entry its memory is not as on zeroed RAM: " + difference]
         if case.message is not None:
             return expect_message(machine, case.message)
-        return expect_boot(machine, parts, case.program, path, case.key_during_start_up, case.ram_pattern)
+        failures, guest = expect_boot(machine, parts, case.program, path, case.key_during_start_up,
+                                      case.ram_pattern)
+        if case.after_boot is not None and not failures:
+            failures = case.after_boot(Running(machine, guest, gdb_port, work, case.name))
+        return failures
     except (AssertionError, QemuError, OSError, subprocess.SubprocessError) as error:
         return [str(error)]
     finally:
         machine.close()
+
+
+def registers(machine):
+    return dict(re.findall(r"\b(HLT|EFL|CR0|EIP)=([0-9a-fA-F]+)", machine.hmp("info registers")))
+
+
+def halted_for_good(machine, fields):
+    """Halted with interrupts off, the machine running and never reset."""
+    failures = []
+    if fields.get("HLT") != "1":
+        failures.append("the processor is not halted")
+    if int(fields.get("EFL", "0"), 16) & EFLAGS_INTERRUPTS:
+        failures.append("interrupts are enabled")
+    if machine.status() != "running":
+        failures.append("the machine's status is %r" % machine.status())
+    return failures + ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
 
 
 def expect_message(machine, message):
@@ -250,21 +279,13 @@ def expect_message(machine, message):
         time.sleep(0.5)
     time.sleep(HOLD_SECONDS)
     screen = text_screen(machine)
-    registers = machine.hmp("info registers")
+    fields = registers(machine)
     failures = []
     if message not in screen:
         failures.append("the screen does not say %r; it shows %r" % (message, screen))
-    fields = dict(re.findall(r"\b(HLT|EFL|CR0)=([0-9a-fA-F]+)", registers))
-    if fields.get("HLT") != "1":
-        failures.append("the processor is not halted")
-    if int(fields.get("EFL", "0"), 16) & EFLAGS_INTERRUPTS:
-        failures.append("interrupts are enabled")
     if int(fields.get("CR0", "1"), 16) & CR0_PROTECTED:
         failures.append("the processor is in protected mode: the loader went on")
-    if machine.status() != "running":
-        failures.append("the machine's status is %r" % machine.status())
-    failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
-    return failures
+    return failures + halted_for_good(machine, fields)
 
 
 def expect_boot(machine, parts, program, path, key_during_start_up, fresh_state=False):
@@ -290,10 +311,10 @@ def expect_boot(machine, parts, program, path, key_during_start_up, fresh_state=
         machine.key("ret", True)
         machine.key("ret", False)
         if guest.i32("tick_count") != 0:
-            return ["the key came after start-up: the case tests nothing"]
+            return ["the key came after start-up: the case tests nothing"], guest
     ending = wait_for(ended, BOOT_PATIENCE, "frames of the %s program" % program)
     if ending != "frames":
-        return ["no frames: %s" % ending]
+        return ["no frames: %s" % ending], guest
     failures = []
     if key_during_start_up:
         machine.key("w", True)
@@ -317,7 +338,116 @@ def expect_boot(machine, parts, program, path, key_during_start_up, fresh_state=
     if machine.read(mkimage.PROGRAM_BASE, constant) != expected:
         failures.append("the program's code in memory differs from the image's")
     failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
-    return failures
+    return failures, guest
+
+
+# ---- what a running PC meets ----
+
+class Running:
+    """A booted case's machine, its program's globals, and a gdb port if the case asked for one."""
+
+    def __init__(self, machine, guest, gdb_port, work, name):
+        self.machine, self.guest, self.gdb_port, self.work, self.name = machine, guest, gdb_port, work, name
+
+
+# The firmware's leftovers, as the monitor writes them to the 8042: the
+# command byte with the mouse's interrupt on, the mouse port on, the mouse
+# told to stream (its acknowledgement read), and then a movement.
+STREAMING_MOUSE = ("o /b 0x64 0x60", "o /b 0x60 0x47", "o /b 0x64 0xa8", "o /b 0x64 0xd4",
+                   "o /b 0x60 0xf4", "i /b 0x60", "mouse_move 10 10")
+
+
+def streaming_mouse(run):
+    for command in STREAMING_MOUSE:
+        run.machine.hmp(command)
+    run.machine.key("w", True)
+    try:
+        wait_for(lambda: run.guest.i32("key_w") == 1, 10, "W held to reach the program after the mouse moved")
+    except AssertionError as error:
+        return [str(error)]
+    finally:
+        run.machine.key("w", False)
+    return ["QEMU reported %s" % e["event"] for e in run.machine.bad_events()]
+
+
+def nmi_goes_on(run):
+    frames = run.guest.i32("scene_frame")
+    run.machine.hmp("nmi")
+    failures = []
+    try:
+        wait_for(lambda: run.guest.i32("scene_frame") >= frames + 10 or run.machine.bad_events(), 60,
+                 "frames after the NMI")
+    except AssertionError as error:
+        failures.append(str(error))
+    counted = run.guest.words("nmi_count", 1)[0], run.guest.words("faults_taken", 1)[0]
+    if counted != (1, 0):
+        failures.append("nmi_count and faults_taken read %r, not (1, 0)" % (counted,))
+    return failures + ["QEMU reported %s" % e["event"] for e in run.machine.bad_events()]
+
+
+def screen_lines(run, top, bottom):
+    """The white-on-black text rows of the display, read back glyph by glyph
+    through the program's own font from QEMU's screendump (pixels doubled)."""
+    font = run.guest.bytes("font8x8", 256 * 8)
+    width, _, rgb = run.machine.screendump()
+    lit = {(x, y) for y in range(top, bottom) for x in range(320)
+           if rgb[(2 * y * width + 2 * x) * 3:][:3] == b"\xff\xff\xff"}
+    lines = []
+    for y in range(top, bottom - 7, 8):
+        line = ""
+        for x in range(8, 320 - 7, 8):
+            cell = {(j, r) for r in range(8) for j in range(8) if (x + j, y + r) in lit}
+            line += next((chr(c) for c in range(32, 127)
+                          if cell == {(j, r) for r in range(8) for j in range(8) if font[c * 8 + r] >> j & 1}),
+                         "?")
+        if line.strip():
+            lines.append(line.rstrip())
+    return lines
+
+
+def fault_shown(vector, name, patch, offset, error_code):
+    """Writes patch (bytes) over draw_frame through gdb; the program must stop
+    on the fault screen for the vector, the faulting instruction at offset in
+    draw_frame, with the error code (None: the processor gives none)."""
+
+    def check(run):
+        address = run.guest.symbols["_Z10draw_framev"]
+        script = os.path.join(run.work, run.name + ".gdb")
+        with open(script, "w") as f:
+            f.write("\n".join(["set confirm off", "set pagination off",
+                               "target remote 127.0.0.1:%d" % run.gdb_port]
+                              + ["set *(unsigned char *)%#x = %#x" % (address + i, b) for i, b in enumerate(patch)]
+                              + ["detach", ""]))
+        subprocess.run(["gdb", "-batch", "-nx", "-x", script], capture_output=True, timeout=120, check=True)
+        wait_for(lambda: run.guest.words("faults_taken", 1)[0] != 0 or run.machine.bad_events(), FAULT_PATIENCE,
+                 "the fault")
+        ticks = run.guest.i32("tick_count")
+        time.sleep(HOLD_SECONDS)
+        failures = []
+        recorded = tuple(run.guest.words("processor_fault", 3))
+        expected = (vector, 0xFFFFFFFF if error_code is None else error_code, address + offset)
+        if recorded != expected:
+            failures.append("processor_fault reads %s, not %s" % tuple(
+                "(%d, %#x, %#x)" % r for r in (recorded, expected)))
+        taken = run.guest.words("faults_taken", 1)[0]
+        if taken != 1:
+            failures.append("faults_taken reads %d, not 1" % taken)
+        if run.guest.i32("tick_count") != ticks:
+            failures.append("the clock still ticks")
+        lines = screen_lines(run, *FAULT_PANEL)
+        wanted = ["The demo has stopped.", "%s (vector %d)" % (name, vector),
+                  "no error code" if error_code is None else "error code 0x%08X" % error_code,
+                  "at EIP 0x%08X" % (address + offset)]
+        if lines[:4] != wanted or not lines[4:5] or not lines[4].startswith("program %s, scene 0, t "
+                                                                           % run.guest.program()):
+            failures.append("the screen shows %r" % lines)
+        return failures + halted_for_good(run.machine, registers(run.machine))
+    return check
+
+
+UD2 = bytes.fromhex("0f0b")
+# mov $0xfff8, %ax; mov %ax, %ds: a selector far beyond the descriptor table.
+LOAD_BAD_SELECTOR = bytes.fromhex("66b8f8ff" "8ed8")
 
 
 # ---- the cases ----
@@ -325,17 +455,20 @@ def expect_boot(machine, parts, program, path, key_during_start_up, fresh_state=
 class Case:
     def __init__(self, name, image=lambda parts: parts.image, qemu=(), memory_mib=32, attach=None,
                  read_error=None, a20_off=False, key_during_start_up=False, message=None,
-                 program="sse2", ram_pattern=False):
+                 program="sse2", ram_pattern=False, after_boot=None, gdb=False):
         """attach: QEMU options that attach the image at {path} in place
         of the first IDE disk; memory_mib: MiB, a QEMU size ("20224K") or a
         function of the parts giving one; ram_pattern: RAM from 16 MiB holds
-        RAM_PATTERN at power-on."""
+        RAM_PATTERN at power-on. after_boot: what the booted machine meets
+        next, a function of a Running that returns failures; gdb: it needs
+        QEMU's gdb stub."""
         self.name, self.image, self.qemu, self.memory_mib = name, image, qemu, memory_mib
         self.attach = attach
         self.read_error, self.a20_off = read_error, a20_off
         self.key_during_start_up = key_during_start_up
         self.message, self.program = message, program
         self.ram_pattern = ram_pattern
+        self.after_boot, self.gdb = after_boot, gdb
 
 
 def middle_of(parts, program):
@@ -411,6 +544,13 @@ CASES = [
     # on a hard disk's geometry (16 heads, 63 sectors) and a floppy's (2, 18).
     Case("chs_reads", lambda p: p.built_from(mbr_defines=("FORCE_CHS",))),
     Case("floppy", attach=FLOPPY),
+    # Running: a mouse the firmware left streaming, an NMI (a watchdog's,
+    # or the monitor's), and faults in the code.
+    Case("streaming_mouse", after_boot=streaming_mouse),
+    Case("nmi", after_boot=nmi_goes_on),
+    Case("invalid_opcode", gdb=True, after_boot=fault_shown(6, "#UD invalid opcode", UD2, 0, None)),
+    Case("general_protection", gdb=True,
+         after_boot=fault_shown(13, "#GP general protection", LOAD_BAD_SELECTOR, 4, 0xFFF8)),
 ]
 
 

@@ -12,12 +12,14 @@ must be the frame-shot tool's with that key (or none) held over that frame.
 The frame times come from the window title, which the player keeps up to
 date.
 
-The X server runs with -noreset (see XVFB). Before its window opens the
-player runs the programme to --start, some seven thousand frames: that
-wait is as long as the machine is busy, so it lasts while the player runs
-(ctest's timeout bounds it). A wait for the answer to a key is a frame or
-two of work and has a deadline. On a failure the player's and Xvfb's
-output follow.
+The X server runs with -noreset (see XVFB). Before it shows the frame at
+--start the player runs the programme there, some seven thousand frames,
+its window's title saying how far it is: that wait is as long as the
+machine is busy, so it lasts while the player runs (ctest's timeout bounds
+it). A wait for the answer to a key is a frame or two of work and has a
+deadline. A second player, on its way to 3000 s, must stop at Ctrl-C
+(SIGINT) before it gets there. On a failure the player's and Xvfb's output
+follow.
 
     python3 tests/player/test_player.py --build-dir build
 """
@@ -25,6 +27,7 @@ output follow.
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -164,6 +167,28 @@ def check_help(build):
           result.stdout)
 
 
+def check_stopped_run_up(build, env, work):
+    with open(os.path.join(work, "run_up.log"), "w") as log:
+        player = subprocess.Popen([os.path.join(build, "player"), "--start", "3000"], env=env, stdout=log,
+                                  stderr=subprocess.STDOUT)
+    try:
+        def found():
+            ids = x(env, "xdotool", "search", "--name", r"^demo player - running to 3000\.00 s: [0-9]+ %").stdout.split()
+            return ids[0] if ids else None
+        wait_for("the run-up's title", found, player)
+        player.send_signal(signal.SIGINT)
+        code = player.wait(timeout=WAIT)
+    finally:
+        if player.poll() is None:
+            player.kill()
+            player.wait()
+    with open(os.path.join(work, "run_up.log")) as log:
+        said = log.read()
+    stopped = re.search(r"stopped at (\d+\.\d+) s, on the way to 3000\.00 s", said)
+    check("Ctrl-C during the run-up: the player stops on the way, exit code 0",
+          code == 0 and stopped is not None and float(stopped.group(1)) < 3000, f"exit code {code}: {said!r}")
+
+
 def check_window(build, work):
     xvfb_log = open(os.path.join(work, "xvfb.log"), "w")
     server, display = start_xvfb(xvfb_log)
@@ -239,6 +264,7 @@ def check_window(build, work):
         x(env, "xdotool", "key", "Escape")
         code = player.wait(timeout=WAIT)
         check("Escape: the player quits with exit code 0", code == 0, f"got {code}")
+        check_stopped_run_up(build, env, work)
     finally:
         if player.poll() is None:
             player.kill()
