@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo/sequencer.h"
+#include "host/player/clock.h"
 #include "host/player/keys.h"
 #include "host/player/options.h"
 #include "host/player/pacer.h"
@@ -69,7 +70,7 @@ void on_key(Player* p, const SDL_KeyboardEvent& key, bool down) {
         case SDL_SCANCODE_P:
             if (key.repeat) break;
             p->paused = !p->paused;
-            if (!p->paused) start_pacer(&p->pacer);
+            if (!p->paused) start_pacer(&p->pacer, player_clock_seconds());
             p->redraw = true;
             break;
         case SDL_SCANCODE_PERIOD:
@@ -102,8 +103,8 @@ void on_event(Player* p, const SDL_Event& event) {
 
 void wait_for_events(Player* p) {
     SDL_Event event;
-    bool got = p->paused ? SDL_WaitEvent(&event) == 1
-                         : SDL_WaitEventTimeout(&event, ms_until_next_tick(&p->pacer)) == 1;
+    int next_tick_ms = ms_until_next_tick(&p->pacer, player_clock_seconds());
+    bool got = p->paused ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, next_tick_ms) == 1;
     if (!got) return;
     on_event(p, event);
     while (SDL_PollEvent(&event)) on_event(p, event);
@@ -116,7 +117,8 @@ void run_due_frames(Player* p) {
         return;
     }
     run_due_frames(
-        &p->pacer, [](void* player) { run_programme_frame(static_cast<Player*>(player)); }, p);
+        &p->pacer, player_clock_seconds(),
+        [](void* player) { run_programme_frame(static_cast<Player*>(player)); }, p);
 }
 
 void show(Player* p) {
@@ -130,7 +132,7 @@ void show(Player* p) {
 }
 
 void play(Player* p) {
-    start_pacer(&p->pacer);
+    start_pacer(&p->pacer, player_clock_seconds());
     while (p->running) {
         if (p->redraw) show(p);
         wait_for_events(p);

@@ -6,8 +6,11 @@ must show, pixel for pixel, the frame the frame-shot tool writes for the
 same time and date at the same scale. Then Up is held while the player
 steps one frame at a time (the . key) and the pictures must again be the
 frame-shot tool's frames with the same key held over the same frames, and
-differ from the frames without it. The frame times come from the window
-title, which the player keeps up to date.
+differ from the frames without it. Then each of the programme's eight keys,
+and one that is not the programme's, is held for one step: each picture
+must be the frame-shot tool's with that key (or none) held over that frame.
+The frame times come from the window title, which the player keeps up to
+date.
 
 The X server runs with -noreset (see XVFB). Before its window opens the
 player runs the programme to --start, some seven thousand frames: that
@@ -35,6 +38,10 @@ START = 120.5   # scene 5: the Mandelbrot explorer, Up zooms in
 DATE = "2026-12-20T12:34:56"
 SCALE = 3
 HELD_STEPS = 4  # frames run with Up held
+# Each held for one step: the desktop key (as xdotool names it) and the
+# programme's key it must be (frameshot --keys), None for one that is not.
+KEY_TABLE = [("w", "w"), ("a", "a"), ("s", "s"), ("d", "d"), ("Up", "up"), ("Down", "down"),
+             ("Left", "left"), ("Right", "right"), ("q", None)]
 # The title shows times to the millisecond; frames are 1/60 s apart, so a
 # time this far after a shown frame's falls before the next frame's.
 AFTER = 0.005
@@ -188,12 +195,23 @@ def check_window(build, work):
         released_title = step(env, window, player)
         released_picture = screenshot(env, window, os.path.join(work, "released.png"))
 
+        table_titles, table_pictures = [], []
+        for desktop, _ in KEY_TABLE:
+            x(env, "xdotool", "keydown", desktop)
+            table_titles.append(step(env, window, player))
+            x(env, "xdotool", "keyup", desktop)
+            table_pictures.append(screenshot(env, window, os.path.join(work, f"key_{desktop}.png")))
+
         t_held = title_time(held_titles[-1])
         t_released = title_time(released_title)
         keys = f"{t0 + AFTER:.4f}:up:down,{t_held + AFTER:.4f}:up:up"
+        table_times = [title_time(t) for t in table_titles]
+        for (_, programme), before, after in zip(KEY_TABLE, [t_released] + table_times, table_times):
+            if programme:
+                keys += f",{before + AFTER:.4f}:{programme}:down,{after + AFTER:.4f}:{programme}:up"
         plain = frameshot(build, os.path.join(work, "plain"), [t0 - AFTER, t_held - AFTER])
         zoomed = frameshot(build, os.path.join(work, "zoomed"),
-                           [t_held - AFTER, t_released - AFTER], keys)
+                           [t_held - AFTER, t_released - AFTER] + [t - AFTER for t in table_times], keys)
         plain_frames = [raw_rgb(env, p) for p in frames_of(plain)]
         zoomed_frames = [raw_rgb(env, p) for p in frames_of(zoomed)]
 
@@ -201,11 +219,16 @@ def check_window(build, work):
               paused_picture == plain_frames[0])
         check("one frame per step", all(
             abs(title_time(t) - (t0 + (i + 1) / 60.0)) < 0.002
-            for i, t in enumerate(held_titles + [released_title])), str(held_titles))
+            for i, t in enumerate(held_titles + [released_title] + table_titles)),
+            str(held_titles + [released_title] + table_titles))
         check("Up held: the frame-shot tool's frame with Up held", held_picture == zoomed_frames[0])
         check("Up held: not the frame without the key", held_picture != plain_frames[1])
         check("Up released: the frame-shot tool's frame after the release",
               released_picture == zoomed_frames[1])
+        for (desktop, programme), picture, expected in zip(KEY_TABLE, table_pictures, zoomed_frames[2:]):
+            check(f"{desktop} for one step: the frame-shot tool's frame with "
+                  + (f"{programme} held" if programme else "no key held (not the programme's)"),
+                  picture == expected)
 
         x(env, "xdotool", "key", "p")
 

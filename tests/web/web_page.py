@@ -209,7 +209,7 @@ class Browser:
         keys = {"KeyW": ("w", 87), "KeyA": ("a", 65), "KeyS": ("s", 83), "KeyD": ("d", 68),
                 "ArrowUp": ("ArrowUp", 38), "ArrowDown": ("ArrowDown", 40),
                 "ArrowLeft": ("ArrowLeft", 37), "ArrowRight": ("ArrowRight", 39),
-                "PageDown": ("PageDown", 34), "KeyP": ("p", 80)}
+                "PageDown": ("PageDown", 34), "KeyP": ("p", 80), "KeyQ": ("q", 81)}
         key, virtual = keys[code]
         params = {"type": "keyDown" if down else "keyUp", "code": code, "key": key,
                   "windowsVirtualKeyCode": virtual, "nativeVirtualKeyCode": virtual}
