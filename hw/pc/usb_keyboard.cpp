@@ -36,6 +36,7 @@ constexpr uint32_t SEARCH_MS = 2000;
 constexpr uint32_t REPORTS_IN_FLIGHT = 8;   // fewer than the report ring's places
 
 struct Keyboard {
+    uint32_t root_port;  // where it hangs, itself or through a hub
     uint32_t slot;
     uint32_t endpoint;  // its device context index
     uint32_t packet;    // bytes each read asks for
@@ -65,6 +66,7 @@ bool set_up_keyboard(UsbDevice& device, const Configuration& configuration) {
     // changes no flag: a keyboard that refuses it is used all the same.
     control_out(device, INTERFACE_REQUEST, SET_IDLE, IDLE_UNTIL_CHANGE, configuration.keyboard_interface);
 
+    keyboard.root_port = device.root_port;
     keyboard.slot = device.slot;
     keyboard.endpoint = in_endpoint_index(endpoint.address & 0x0F);
     keyboard.packet = endpoint.max_packet_size;
@@ -140,6 +142,27 @@ void start_usb_keyboard() {
     usb_start_up_cycles = read_time_stamp_counter() - started;
 }
 
+namespace {
+// The keyboard is gone or failed: the keys it held are let go rather than
+// left held, and its reports are no longer read.
+void lose_keyboard() {
+    release_boot_keys();
+    usb_keyboard_status = USB_KEYBOARD_STOPPED;
+}
+
+// A root port's connection changed; if it is the keyboard's and the
+// keyboard is no longer there, it was unplugged (its pending reads are
+// never answered). A keyboard unplugged from a hub's port is not seen:
+// that hub's changes are not read.
+bool keyboard_unplugged(const Trb& event) {
+    uint32_t port = event.word[0] >> TRB_PORT_SHIFT;
+    if (port != keyboard.root_port) return false;
+    uint32_t status = read_root_port(port);
+    write_root_port(port, status & PORTSC_CHANGES);
+    return (status & (PORTSC_CONNECTED | PORTSC_ENABLED)) != (PORTSC_CONNECTED | PORTSC_ENABLED);
+}
+}  // namespace
+
 void poll_usb_keyboard() {
     if (usb_keyboard_status != USB_KEYBOARD_READY) return;
     Trb event;
@@ -148,6 +171,10 @@ void poll_usb_keyboard() {
     // At most one lap of the ring per tick, however fast events come.
     for (uint32_t i = 0; i < EVENT_RING_TRBS && take_event(&event); ++i) {
         taken = true;
+        if (trb_type(event) == TRB_PORT_STATUS_CHANGE && keyboard_unplugged(event)) {
+            lose_keyboard();
+            break;
+        }
         if (trb_type(event) != TRB_TRANSFER_EVENT || event.word[3] >> TRB_SLOT_SHIFT != keyboard.slot ||
             ((event.word[3] >> TRB_ENDPOINT_SHIFT) & TRB_ENDPOINT_MASK) != keyboard.endpoint) {
             continue;
@@ -157,10 +184,8 @@ void poll_usb_keyboard() {
         uint32_t code = completion_code(event);
         if (code != COMPLETION_SUCCESS && code != COMPLETION_SHORT_PACKET) {
             // An error halts the endpoint (a stall, or a transaction error
-            // after its retries): no report comes after it. The keys it held
-            // are let go rather than left held.
-            release_boot_keys();
-            usb_keyboard_status = USB_KEYBOARD_STOPPED;
+            // after its retries): no report comes after it.
+            lose_keyboard();
             break;
         }
         uint32_t residue = event.word[2] & TRB_RESIDUE_MASK;

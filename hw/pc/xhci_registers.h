@@ -93,6 +93,8 @@ constexpr uint32_t TRB_CONFIGURE_ENDPOINT = 12;
 constexpr uint32_t TRB_EVALUATE_CONTEXT = 13;
 constexpr uint32_t TRB_TRANSFER_EVENT = 32;
 constexpr uint32_t TRB_COMMAND_COMPLETION = 33;
+constexpr uint32_t TRB_PORT_STATUS_CHANGE = 34;
+constexpr int TRB_PORT_SHIFT = 24;                 // in a port status change event: the root port
 
 constexpr uint32_t COMPLETION_SUCCESS = 1;
 constexpr uint32_t COMPLETION_SHORT_PACKET = 13;
