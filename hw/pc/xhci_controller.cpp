@@ -24,11 +24,15 @@ constexpr uint32_t RESET_SETTLE_US = 1000;         // some controllers hang if t
 constexpr uint32_t RESET_US = 500000;
 constexpr uint32_t START_US = 100000;
 
-// A look at the clock is one register read, which takes more than 30 ns
-// over PCI: a clock that never moves still ends every wait.
-constexpr uint32_t LOOKS_PER_MICROFRAME = 4096;
+// A running controller's frame index moves every 125 us; one that has not
+// moved within 2 ms is no clock to wait by.
+constexpr uint32_t CLOCK_START_US = 2000;
+// A look at the clock is one register read, which takes more than 8 ns
+// over PCI: should the clock stop later, every wait still ends.
+constexpr uint32_t LOOKS_PER_MICROFRAME = 16384;
 constexpr uint32_t PORT_RESET_MS = 200;            // the controller times the reset itself: 50 ms at most
 constexpr uint32_t PORT_POWER_MS = 20;             // root port power good
+constexpr uint32_t CONNECT_MS = 100;               // then a device has 100 ms to show itself
 
 constexpr uint32_t USB3 = 3;
 constexpr uint32_t CONFIG_SLOTS_MASK = 0xFF;
@@ -134,6 +138,16 @@ bool give_memory() {
     return true;
 }
 
+bool clock_moves() {
+    uint32_t frame_index = xhci.runtime + MFINDEX;
+    uint32_t first = mmio_read32(frame_index) & MFINDEX_MASK;
+    for (uint32_t i = 0; i < CLOCK_START_US; ++i) {
+        if ((mmio_read32(frame_index) & MFINDEX_MASK) != first) return true;
+        io_delay();
+    }
+    return false;
+}
+
 uint32_t root_port_register(uint32_t port) {
     return operational(PORT_REGISTERS) + (port - 1) * PORT_REGISTER_BYTES;
 }
@@ -150,6 +164,10 @@ XhciStart prepare_xhci(PciFunction function) {
 bool run_xhci() {
     mmio_write32(operational(USBCMD), mmio_read32(operational(USBCMD)) | USBCMD_RUN);
     if (!wait_for_bits(operational(USBSTS), USBSTS_HALTED, 0, START_US)) {
+        halt();
+        return false;
+    }
+    if (!clock_moves()) {
         halt();
         return false;
     }
@@ -202,7 +220,7 @@ void power_root_ports() {
         write_root_port(port, PORTSC_POWER);
         switched = true;
     }
-    if (switched) wait_microframes(PORT_POWER_MS * MICROFRAMES_PER_MS);
+    if (switched) wait_microframes((PORT_POWER_MS + CONNECT_MS) * MICROFRAMES_PER_MS);
 }
 
 bool enable_root_port(uint32_t port) {
