@@ -1,6 +1,7 @@
 #include "boot/start_up.h"
 
 #include "demo/sequencer.h"
+#include "hw/acpi.h"
 #include "hw/display.h"
 #include "hw/interrupts.h"
 #include "hw/random.h"
@@ -14,6 +15,8 @@
 void start_up() {
     // Interrupts are still off: the slow tables are built before the clock
     // starts, so their time never counts against the first scene.
+    // What the machine is, first: the devices are chosen from it.
+    read_machine_tables();
     seed_random();
     build_sin_table();
     build_ripple_fields();

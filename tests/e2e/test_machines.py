@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
-"""The kinds of PC the programme meets, by their keyboards: one emulated
-machine each, booted once.
+"""The kinds of PC the programme runs on, one emulated machine each.
 
-Each machine boots build/demo.img (the SSE2 program, or on a processor
-without SSE2 the x87 one), draws frames, and
-says how its USB keyboard's start-up ended (usb_keyboard_status, whose
-values hw/pc/usb_keyboard_status.h gives). Then keys go in through QEMU's
-input events, to whichever keyboard QEMU gives them: each must reach its
-flag, and its release must clear it again. Where a USB keyboard sits beside
-the 8042's, the USB one is then unplugged with a key held: the key is let
-go, and the 8042's keyboard goes on alone.
+Each row boots build/demo.img on a QEMU machine with or without the PC's
+legacy chips (the 8259 pair, the 8254, the HPET, the 8042) and a USB
+keyboard, and expects the same programme. Each row checks what it is
+there for:
+
+  - the tick (rows with a path): the interrupt path the machine calls for
+    (the 8259s and the 8254 where both answer, else the local APIC, its
+    timer measured against the reference clock the row names), the tick at
+    60 a second within 0.1 % over 20 s of guest time (measured against the
+    ACPI PM timer, tests/e2e/tick_rate.py), the clocks agreeing with the
+    tick count, and scene 0 giving way to scene 1 at 20 s. These run under
+    icount;
+  - the keyboards (rows with keys): how the USB keyboard's start-up ended
+    (usb_keyboard_status, whose values hw/pc/usb_keyboard_status.h gives),
+    then keys through QEMU's input events, to whichever keyboard QEMU gives
+    them: each must reach its flag and its release clear it again. Where a
+    USB keyboard sits beside the 8042's, the USB one is then unplugged with
+    a key held: the key is let go, and the 8042's keyboard goes on alone.
 
     python3 tests/e2e/test_machines.py --build-dir build [--only NAME ...]
 """
@@ -17,6 +26,7 @@ import argparse
 import concurrent.futures
 import os
 import re
+import struct
 import sys
 import time
 
@@ -24,14 +34,60 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from qemu_machine import (  # noqa: E402
     Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, program_elf, symbol_addresses, wait_for)
+from tick_rate import ICOUNT_SHIFT, measure  # noqa: E402
 
-BOOT_PATIENCE = 120   # the BIOS and its own USB start-up take seconds under emulation
+TICKS_PER_SECOND = 60
+RATE_TOLERANCE = 0.001       # 0.1 %
+MEASURED_SECONDS = 20.0      # of guest time
+SCENE_1_FROM = 20.0
+BOOT_PATIENCE = 120
 KEY_PATIENCE = 10
-PARALLEL = 4
+PARALLEL = 3
 STATUS_HEADER = os.path.join(HERE, "..", "..", "hw", "pc", "usb_keyboard_status.h")
 
+# ReferenceKind (hw/pc/reference_clock.h); "legacy" rows take no reference.
+REFERENCES = {"hpet": 1, "pm_timer": 2, "pit": 3}
+
 XHCI = ("-device", "qemu-xhci,id=xhci")
-NO_8042 = ("-machine", "pc,i8042=off")
+USB_KEYBOARD = XHCI + ("-device", "usb-kbd")
+
+
+class Row:
+    def __init__(self, name, machine, path=None, reference=None, qemu=(), usb=None, keys=(), unplug=None,
+                 program="sse2"):
+        """path: "legacy" or "apic", the tick's; None: the tick is not
+        measured. usb: how the USB keyboard's start-up must end. keys: QEMU
+        key names pressed and released in turn, each with its flag
+        key_NAME. unplug: (the USB keyboard's device id, the key held as it
+        goes, the key then pressed on the 8042's keyboard)."""
+        self.name = name
+        self.machine = machine      # QEMU's -machine
+        self.path = path
+        self.reference = reference  # the clock the APIC timer is measured against
+        self.qemu = tuple(qemu)
+        self.usb, self.keys, self.unplug, self.program = usb, keys, unplug, program
+
+
+MACHINES = [
+    Row("pc", "pc", "legacy", usb="USB_NO_CONTROLLER", keys=["w", "up"]),
+    Row("q35", "q35", "legacy"),
+    Row("q35_without_8254_8259", "q35,pit=off,pic=off", "apic", "hpet"),
+    Row("q35_without_8254_8259_hpet", "q35,pit=off,pic=off,hpet=off", "apic", "pm_timer"),
+    # No legacy chip at all, the keyboard a USB one.
+    Row("q35_without_8254_8259_8042", "q35,pit=off,pic=off,i8042=off", "apic", "hpet", USB_KEYBOARD,
+        usb="USB_KEYBOARD_READY", keys=["d", "right"]),
+    # The BIOS PC whose only keyboard is USB, on both programs.
+    Row("pc_usb_keyboard", "pc,i8042=off", qemu=USB_KEYBOARD, usb="USB_KEYBOARD_READY", keys=["w", "up"]),
+    Row("pc_usb_keyboard_x87", "pc,i8042=off", qemu=USB_KEYBOARD + PROGRAM_CPU_OPTIONS["x87"],
+        usb="USB_KEYBOARD_READY", keys=["a", "down"], program="x87"),
+    # The keyboard behind a hub on a root port.
+    Row("pc_usb_keyboard_behind_hub", "pc,i8042=off",
+        qemu=XHCI + ("-device", "usb-hub,bus=xhci.0,port=1", "-device", "usb-kbd,bus=xhci.0,port=1.3"),
+        usb="USB_KEYBOARD_READY", keys=["s", "left"]),
+    # Both keyboards: keys reach the flags from either.
+    Row("pc_both_keyboards", "pc", qemu=XHCI + ("-device", "usb-kbd,id=usb-keyboard"),
+        usb="USB_KEYBOARD_READY", keys=["a"], unplug=("usb-keyboard", "down", "w")),
+]
 
 
 def status_names():
@@ -41,33 +97,50 @@ def status_names():
     return {int(value): name for name, value in pairs}
 
 
-class Row:
-    def __init__(self, name, qemu, status, keys, unplug=None, program="sse2"):
-        """keys: QEMU key names pressed and released in turn, each with
-        its flag key_NAME. unplug: (the USB keyboard's device id, the key
-        held as it goes, the key then pressed on the 8042's keyboard)."""
-        self.name, self.qemu, self.status, self.keys, self.unplug = name, qemu, status, keys, unplug
-        self.program = program
+def apic_tick(guest):
+    """legacy_pics, legacy_pit, apic_id, keyboard_routed, reference_kind,
+    periodic_count (hw/pc/apic_interrupts.h)."""
+    return struct.unpack("<6I", guest.bytes("apic_tick", 24))
 
 
-ROWS = [
-    # Today's PC: the 8042's keyboard, no USB controller; nothing else changes.
-    Row("legacy", (), "USB_NO_CONTROLLER", ["w", "up"]),
-    # The BIOS PC whose only keyboard is USB.
-    Row("usb_only", NO_8042 + XHCI + ("-device", "usb-kbd"), "USB_KEYBOARD_READY", ["w", "up"]),
-    Row("usb_only_x87", NO_8042 + XHCI + ("-device", "usb-kbd") + PROGRAM_CPU_OPTIONS["x87"],
-        "USB_KEYBOARD_READY", ["a", "down"], program="x87"),
-    # The keyboard behind a hub on a root port.
-    Row("usb_behind_hub", NO_8042 + XHCI + ("-device", "usb-hub,bus=xhci.0,port=1",
-                                             "-device", "usb-kbd,bus=xhci.0,port=1.3"),
-        "USB_KEYBOARD_READY", ["d", "right"]),
-    # A PCI Express machine (the controller on its root complex), no 8042.
-    Row("q35_usb_only", ("-machine", "q35,i8042=off") + XHCI + ("-device", "usb-kbd"),
-        "USB_KEYBOARD_READY", ["s", "left"]),
-    # Both keyboards: keys reach the flags from either.
-    Row("both_keyboards", XHCI + ("-device", "usb-kbd,id=usb-keyboard"), "USB_KEYBOARD_READY", ["a"],
-        unplug=("usb-keyboard", "down", "w")),
-]
+def check_path(row, guest):
+    pics, pit, _, keyboard_routed, reference, count = apic_tick(guest)
+    failures = []
+    if row.path == "legacy":
+        if count != 0 or not (pics and pit):
+            failures.append("took the APIC path (8259s %d, 8254 %d, count %d)" % (pics, pit, count))
+        return failures
+    if pics or pit:
+        failures.append("found chips the machine does not have (8259s %d, 8254 %d)" % (pics, pit))
+    if reference != REFERENCES[row.reference]:
+        failures.append("measured the APIC timer against reference %d, not the %s" % (reference, row.reference))
+    if count == 0:
+        failures.append("the APIC timer was not started")
+    if not keyboard_routed:
+        failures.append("IRQ 1 was not routed through the I/O APIC")
+    return failures
+
+
+def check_tick(row, machine, guest):
+    failures = []
+    rate, ticks = measure(machine, guest, MEASURED_SECONDS)
+    if abs(rate / TICKS_PER_SECOND - 1) > RATE_TOLERANCE:
+        failures.append("%.4f ticks a second over %d ticks" % (rate, ticks))
+    with machine.stopped():
+        ticks, ms, seconds, scene = (guest.i32("tick_count"), guest.i32("clock_ms"),
+                                     guest.f32("clock_seconds"), guest.i32("scene_index"))
+        status = machine.status()
+    if ms != 16 * ticks:
+        failures.append("clock_ms %d after %d ticks" % (ms, ticks))
+    if seconds >= SCENE_1_FROM + 0.1 and scene != 1:
+        failures.append("scene %d at %.2f s" % (scene, seconds))
+    if seconds < SCENE_1_FROM + 0.1:
+        failures.append("only %.2f s of programme after the measurement" % seconds)
+    if status != "paused" or machine.bad_events():
+        failures.append("the machine stopped or reset: %s %s" % (status, machine.bad_events()))
+    print("     %-28s %.5f ticks a second (%+.1f ppm) over %d ticks"
+          % (row.name, rate, (rate / TICKS_PER_SECOND - 1) * 1e6, ticks))
+    return failures
 
 
 def press_and_release(machine, guest, key):
@@ -90,35 +163,49 @@ def unplug_with_key_held(machine, guest, device, held, then):
     press_and_release(machine, guest, then)
 
 
+def check_keyboards(row, machine, guest, names):
+    failures = []
+    status = names.get(guest.i32("usb_keyboard_status"), "unknown")
+    if row.usb is not None and status != row.usb:
+        failures.append("the USB keyboard's start-up ended as %s, not %s" % (status, row.usb))
+    for key in row.keys:
+        try:
+            press_and_release(machine, guest, key)
+        except AssertionError as error:
+            failures.append(str(error))
+    if row.unplug:
+        try:
+            unplug_with_key_held(machine, guest, *row.unplug)
+        except AssertionError as error:
+            failures.append(str(error))
+        if names.get(guest.i32("usb_keyboard_status")) != "USB_KEYBOARD_STOPPED":
+            failures.append("the unplugged keyboard is still taken as there")
+    return failures
+
+
 def run_row(row, build, names):
-    """A list of failures, empty when the machine did all it should."""
+    symbols = symbol_addresses(program_elf(build, row.program))
     try:
-        machine = Machine(os.path.join(build, "demo.img"), extra=row.qemu)
+        machine = Machine(os.path.join(build, "demo.img"), qemu="qemu-system-x86_64",
+                          icount=ICOUNT_SHIFT if row.path else None, extra=("-machine", row.machine) + row.qemu)
     except QemuError as error:
         return ["QEMU would not start: %s" % error]
-    guest = Guest(machine, symbol_addresses(program_elf(build, row.program)))
+    guest = Guest(machine, symbols)
     try:
-        wait_for(lambda: guest.i32("scene_frame") > 2 or machine.bad_events(), BOOT_PATIENCE, "frames")
+        wait_for(lambda: guest.i32("tick_count") >= TICKS_PER_SECOND or machine.bad_events(), BOOT_PATIENCE,
+                 "the first second")
         if machine.bad_events():
             return ["the machine reset or shut down"]
         failures = []
         if guest.program() != row.program:
             failures.append("program_variant reads %r, not %r" % (guest.program(), row.program))
-        status = names.get(guest.i32("usb_keyboard_status"), "unknown")
-        if status != row.status:
-            failures.append("the USB keyboard's start-up ended as %s, not %s" % (status, row.status))
-        for key in row.keys:
-            try:
-                press_and_release(machine, guest, key)
-            except AssertionError as error:
-                failures.append(str(error))
-        if row.unplug:
-            try:
-                unplug_with_key_held(machine, guest, *row.unplug)
-            except AssertionError as error:
-                failures.append(str(error))
-            if names.get(guest.i32("usb_keyboard_status")) != "USB_KEYBOARD_STOPPED":
-                failures.append("the unplugged keyboard is still taken as there")
+        if row.path:
+            failures += check_path(row, guest)
+            if guest.i32("scene_index") != 0:
+                failures.append("not in scene 0 after the first second")
+        failures += check_keyboards(row, machine, guest, names)
+        if row.path:
+            failures += check_tick(row, machine, guest)
         failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
         return failures
     except (AssertionError, QemuError, OSError) as error:
@@ -130,9 +217,9 @@ def run_row(row, build, names):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default="build")
-    parser.add_argument("--only", nargs="*", help="run only the machines with these names")
+    parser.add_argument("--only", nargs="*", help="run only the rows with these names")
     arguments = parser.parse_args()
-    rows = [r for r in ROWS if not arguments.only or r.name in arguments.only]
+    rows = [r for r in MACHINES if not arguments.only or r.name in arguments.only]
     names = status_names()
     failed = 0
     started = time.monotonic()
@@ -140,7 +227,8 @@ def main():
         runs = {row.name: pool.submit(run_row, row, arguments.build_dir, names) for row in rows}
         for row in rows:
             failures = runs[row.name].result()
-            print("%s %-16s %s" % ("FAIL" if failures else "ok  ", row.name, row.status))
+            what = " ".join(x for x in (row.path, row.usb) if x)
+            print("%s %-28s %s" % ("FAIL" if failures else "ok  ", row.name, what))
             for failure in failures:
                 print("       " + failure)
             failed += bool(failures)
