@@ -186,7 +186,7 @@ TEST(UsbHubDescriptor, GivesPortsThinkTimeAndPowerGoodOfAWellFormedOne) {
         uint32_t power_good_ms;
     };
     const Case cases[] = {
-        {"eight ports, one bitmap byte short of the spec's (as an emulator's hub sends it)",
+        {"eight ports, one bitmap byte short (as an emulator's hub sends it)",
          {10, 0x29, 8, 0x0A, 0x00, 1, 0, 0, 0, 0xFF}, 0, true, 8, 0, 2},
         {"four ports, think time 3, 100 ms to power good", {9, 0x29, 4, 0x69, 0x00, 50, 100, 0, 0xFF}, 0, true,
          4, 3, 100},
