@@ -10,8 +10,11 @@
 #include "hw/pc/xhci_registers.h"
 
 constexpr uint32_t PAGE_BYTES = 4096;              // the only page size the driver offers
-constexpr uint32_t MAX_DEVICE_SLOTS = 8;           // a keyboard, a hub, and what else is plugged in
-constexpr uint32_t MAX_SCRATCHPAD_PAGES = 32;      // a controller asking for more is left alone
+// A hub and a keyboard; every other device gives its slot back at once.
+constexpr uint32_t MAX_DEVICE_SLOTS = 4;
+// The program with all of this must still fit in a 20 MiB PC under the
+// BIOS's reserved top: a controller asking for more is left alone.
+constexpr uint32_t MAX_SCRATCHPAD_PAGES = 16;
 constexpr uint32_t DEVICE_CONTEXT_BYTES = 32 * 64; // 32 contexts of up to 64 bytes
 constexpr uint32_t COMMAND_RING_TRBS = 16;
 constexpr uint32_t EVENT_RING_TRBS = 64;

@@ -73,8 +73,12 @@ MACHINES = [
     Row("q35", "q35", "legacy"),
     Row("q35_without_8254_8259", "q35,pit=off,pic=off", "apic", "hpet"),
     Row("q35_without_8254_8259_hpet", "q35,pit=off,pic=off,hpet=off", "apic", "pm_timer"),
-    # No legacy chip at all, the keyboard a USB one.
-    Row("q35_without_8254_8259_8042", "q35,pit=off,pic=off,i8042=off", "apic", "hpet", USB_KEYBOARD,
+    # No legacy chip at all, the keyboard a USB one on a controller card in
+    # a PCI Express slot, behind the slot's bridge. (A 64-bit BAR behind a
+    # bridge lies in its 32-bit window; on the root complex itself OVMF
+    # places it above 4 GiB, out of the program's reach.)
+    Row("q35_without_8254_8259_8042", "q35,pit=off,pic=off,i8042=off", "apic", "hpet",
+        ("-device", "pcie-root-port,id=card-slot,chassis=1", "-device", "qemu-xhci,bus=card-slot", "-device", "usb-kbd"),
         usb="USB_KEYBOARD_READY", keys=["d", "right"]),
     # The BIOS PC whose only keyboard is USB, on both programs.
     Row("pc_usb_keyboard", "pc,i8042=off", qemu=USB_KEYBOARD, usb="USB_KEYBOARD_READY", keys=["w", "up"]),
