@@ -19,7 +19,7 @@ struct InterruptHardware {
 };
 
 // The 8259 pair remapped to vectors 32-47 and the 8254 at 60 Hz
-// (hw/interrupts.cpp).
+// (hw/legacy_interrupts.cpp).
 extern const InterruptHardware LEGACY_INTERRUPT_HARDWARE;
 
 // The platform's choice, made on its first call.

@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "hw/interrupts.h"
+#include "hw/idt.h"
 
 namespace sim {
 
