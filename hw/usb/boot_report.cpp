@@ -1,6 +1,6 @@
 #include "hw/usb/boot_report.h"
 
-#include "hw/keyboard.h"
+#include "hw/key_state.h"
 
 uint32_t usb_keys_held;
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "hw/keyboard.h"
+#include "hw/key_state.h"
 #include "hw/usb/boot_report.h"
 #include "tests/unit/held_keys.h"
 
