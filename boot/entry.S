@@ -7,7 +7,9 @@
 //
 // A Multiboot loader promises flat segments but not which selectors name
 // them, nor a stack, nor an initialised floating-point unit; so the entry
-// sets all three itself before any compiled code runs. What else the
+// sets all three itself before any compiled code runs: a small stack of
+// its own to read the loader's record on, then the programme's stack below
+// 0x90000, where the BIOS loader has always put it. What else the
 // program's floating-point unit needs is set next (platform/fpu.inc, from
 // hw/pc/x87 or hw/pc/sse2).
 #include "platform/fpu.inc"
@@ -26,7 +28,7 @@
     .set CODE_SELECTOR, 0x08                // the interrupt gates name this one
     .set DATA_SELECTOR, 0x10
     .set EFLAGS_CLEAR, 0x02                 // bit 1 always reads 1; IF, DF and the rest off
-    .set BOOT_STACK_BYTES, 65536            // the deepest frame chain measured is well under half
+    .set PARSE_STACK_BYTES, 4096            // enough for reading the loader's record
 
     .section .text.entry, "ax"
     .code32
@@ -80,7 +82,7 @@ start:
     shrl $2, %ecx
     xorl %eax, %eax
     rep stosl
-    movl $boot_stack_top, %esp
+    movl $parse_stack_top, %esp
     pushl $EFLAGS_CLEAR
     popfl
 
@@ -91,6 +93,10 @@ start:
     pushl %edx
     call record_boot_handover
     addl $8, %esp
+    // The programme's own stack lies in conventional memory, where the
+    // loader's record may have been, now read (hw/pc/boot_handover.cpp).
+    call program_stack_top
+    movl %eax, %esp
     call demo_main
     // demo_main never returns; if it ever did, stop the machine for good.
 2:  cli
@@ -114,7 +120,6 @@ boot_gdt_register:
 
     .section .bss
     .balign 16
-    .globl boot_stack, boot_stack_top
-boot_stack:
-    .skip BOOT_STACK_BYTES
-boot_stack_top:
+parse_stack:
+    .skip PARSE_STACK_BYTES
+parse_stack_top:

@@ -41,6 +41,10 @@ struct ProgramHeader {
 };
 
 constexpr uint64_t PROGRAM_BASE = 0x1000000;
+// The program keeps its stack in conventional memory below 0x90000
+// (hw/pc/boot_handover.cpp): this much of it must be free once the firmware has left.
+constexpr uint64_t STACK_BOTTOM = 0x80000;
+constexpr uint64_t STACK_TOP = 0x90000;
 constexpr uint64_t BELOW_16_MIB = PROGRAM_BASE - 1;
 constexpr uint64_t BELOW_4_GIB = 0xFFFFFFFF;
 constexpr int MAP_BYTES = 64 * 1024;  // the firmware's map, up to about 1300 entries
@@ -317,6 +321,10 @@ extern "C" Status efi_main(Handle image, SystemTable* system) {
     }
     case ProgramPlace::FREE_AFTER_EXIT:
         break;
+    }
+    ProgramPlace stack = place_of(regions, region_count, STACK_BOTTOM, STACK_TOP);
+    if (stack != ProgramPlace::FREE && stack != ProgramPlace::FREE_AFTER_EXIT) {
+        return fail(u"The memory at 512 KiB, where the demo keeps its stack, is taken by the firmware.");
     }
     // The copy runs in 32-bit code: page and source below 16 MiB, clear of the program.
     HandoverPage* page = reinterpret_cast<HandoverPage*>(allocate_below(BELOW_16_MIB, sizeof(HandoverPage)));

@@ -59,7 +59,7 @@ constexpr uint32_t HANDOVER_NO_END_TAG = 1 << 4;           // Multiboot2 tags ra
 constexpr uint32_t HANDOVER_MEMORY_MAP_FULL = 1 << 5;      // more regions than the record has room for
 constexpr uint32_t HANDOVER_FRAMEBUFFER_UNUSABLE = 1 << 6;  // a direct-colour framebuffer out of reach or malformed
 
-constexpr int BOOT_MEMORY_REGIONS = 128;
+constexpr int BOOT_MEMORY_REGIONS = 64;
 constexpr uint32_t RSDP_BYTES_MAX = 36;  // the ACPI 2.0 root pointer; ACPI 1.0's is 20
 constexpr uint32_t NO_BOOT_DRIVE = 0xFFFFFFFF;
 
@@ -91,7 +91,7 @@ struct BootRecord {
 // One layout in every build (i386 aligns 64-bit fields to 4 bytes, x86-64
 // to 8), so that the tests and a debugger read it alike.
 static_assert(sizeof(MemoryRegion) == 24 && sizeof(Framebuffer) == 32, "record layout");
-static_assert(sizeof(BootRecord) == 3184, "record layout");
+static_assert(sizeof(BootRecord) == 1648, "record layout");
 
 // The machine this program runs on, for the debugger and the machine
 // layer; all zero (Handover::NONE) until the entry has read the loader's record.

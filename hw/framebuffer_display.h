@@ -8,9 +8,8 @@
 // 6-bit levels are widened to 8 bits as a VGA's DAC does it, the top bits
 // repeated below ((c << 2) | (c >> 4): 0 stays black, 63 is full).
 //
-// Each row of the picture is built once in memory and then written to as
-// many framebuffer rows as the scale asks: every framebuffer pixel is
-// written once a frame and never read, as write-combining memory wants.
+// Every framebuffer pixel of the picture is written once a frame, row by
+// row, and never read, as write-combining memory wants.
 #pragma once
 #include <stdint.h>
 

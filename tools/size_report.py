@@ -24,8 +24,8 @@ Checks (exit status 1 when one fails):
     memory_mib field of the program's record in the loader's parameter
     block in demo.img) reaches past the top address, and the loader's own
     memory test (memory_end) covers it;
-  - the program's own stack (boot_stack .. boot_stack_top, set by its
-    entry, boot/entry.S) lies in its zero-initialised part.
+  - the program's stack (set by its entry below STACK_TOP in conventional
+    memory, the value boot/loader.asm gives it too) lies below the program.
 """
 
 import argparse
@@ -100,10 +100,7 @@ def report(name, elf, parameters, loader_source, largest=8):
     except KeyError as missing:
         raise ReportError("symbol %s is missing (is the program linked by boot/demo.ld?)" % missing)
     base = loader_constant(loader_source, "PROGRAM_BASE")
-    try:
-        stack, stack_top = (symbols[name][0] for name in ("boot_stack", "boot_stack_top"))
-    except KeyError as missing:
-        raise ReportError("symbol %s is missing (boot/entry.S sets the program's stack)" % missing)
+    stack_top = loader_constant(loader_source, "STACK_TOP")
 
     copied = parameters["program_sectors"] * SECTOR
     zeroed = bss_end - bss_start
@@ -123,8 +120,7 @@ def report(name, elf, parameters, loader_source, largest=8):
         "  code and constants %6d bytes; plain definitions carried: %s"
         % (data_start - image_start, ", ".join(definitions_carried(symbols)) or "none"),
         "  top address     %#010x: %.2f MiB above 16 MiB, RAM to %.2f MiB" % (top, (top - base) / MIB, top / MIB),
-        "  stack           %d KiB of its own, %#x..%#x (set by the entry)" % ((stack_top - stack) // 1024,
-                                                                          stack, stack_top),
+        "  stack           below %#x (conventional memory, set by the entry)" % stack_top,
         "  loader asks for %d MiB (its memory test checks RAM to %#x)" % (needed_mib, parameters["memory_end"]),
     ]
     objects = sorted(((size, name) for name, (_, size, is_object) in symbols.items() if is_object),
@@ -140,8 +136,8 @@ def report(name, elf, parameters, loader_source, largest=8):
     if needed_mib * MIB < top:
         failures.append("the loader's message names %d MiB, but the program reaches %.2f MiB"
                         % (needed_mib, top / MIB))
-    if not bss_start <= stack < stack_top <= bss_end:
-        failures.append("the stack %#x..%#x is not in the zero-initialised part" % (stack, stack_top))
+    if stack_top > base:
+        failures.append("the stack at %#x is not in low RAM below the program" % stack_top)
     if parameters["bss_start"] != bss_start or parameters["bss_size"] != zeroed:
         failures.append("demo.img clears %#x+%d, the ELF's zero-initialised part is %#x+%d"
                         % (parameters["bss_start"], parameters["bss_size"], bss_start, zeroed))
@@ -161,7 +157,7 @@ def main():
     parser.add_argument("--elf", required=True, action="append", metavar="PROGRAM=ELF",
                         help="each program's ELF, named as in the loader (%s)" % ", ".join(mkimage.PROGRAMS))
     parser.add_argument("--image", required=True)
-    parser.add_argument("--loader", required=True, help="boot/loader.asm, for PROGRAM_BASE")
+    parser.add_argument("--loader", required=True, help="boot/loader.asm, for PROGRAM_BASE and STACK_TOP")
     parser.add_argument("--remember", metavar="FILE",
                         help="print the figures only when they differ from those kept in FILE")
     arguments = parser.parse_args()

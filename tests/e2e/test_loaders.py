@@ -52,10 +52,11 @@ DATE_WINDOW = 90               # seconds the CMOS clock may run before the progr
 
 # The boot record's layout (hw/boot_record.h, the same in every build).
 HANDOVER_MULTIBOOT, HANDOVER_MULTIBOOT2 = 1, 2
-RECORD_BYTES = 3184
+RECORD_BYTES = 1648
 REGIONS_AT, REGION_BYTES = 16, 24
-HAS_FRAMEBUFFER_AT, FRAMEBUFFER_AT = 3100, 3104
-RSDP_BYTES_AT, BOOT_DRIVE_AT = 3136, 3176
+HAS_FRAMEBUFFER_AT, FRAMEBUFFER_AT = 1564, 1568
+RSDP_BYTES_AT, BOOT_DRIVE_AT = 1600, 1640
+REGIONS_MAX = 64
 MEMORY_AVAILABLE = 1
 PROGRAM_BASE = 0x1000000
 
@@ -63,7 +64,7 @@ PROGRAM_BASE = 0x1000000
 def boot_record(guest):
     raw = guest.bytes("boot_record", RECORD_BYTES)
     handover, problems, count = struct.unpack_from("<3I", raw)
-    regions = [struct.unpack_from("<QQI", raw, REGIONS_AT + REGION_BYTES * i) for i in range(min(count, 128))]
+    regions = [struct.unpack_from("<QQI", raw, REGIONS_AT + REGION_BYTES * i) for i in range(min(count, REGIONS_MAX))]
     framebuffer = None
     if struct.unpack_from("<I", raw, HAS_FRAMEBUFFER_AT)[0]:
         address, pitch, width, height, bpp = struct.unpack_from("<Q4I", raw, FRAMEBUFFER_AT)
@@ -125,14 +126,15 @@ def capture_presented_frame(machine, guest):
         number = guest.i32("scene_frame") - 1
         ticks = guest.i32("tick_count")
         frame = guest.bytes("back_buffer", 64000)
-        # The next frame may load another palette before the stop below.
-        table = guest.words("framebuffer_palette", 256)
     wait_for(lambda: guest.i32("tick_count") > ticks, 30, "the tick after tick %d" % ticks)
     with machine.stopped():
         # Drawing the next frame: the tick has shown this one and is not
         # showing the next (frame_ready stays 1 while a tick copies it).
         if (guest.i32("scene_frame") - 1, guest.i32("frame_ready")) != (number, 0):
             return None
+        # The tick that showed the frame loaded its palette just before it;
+        # the next frame's comes only with the next frame.
+        table = guest.words("framebuffer_palette", 256)
         return number, frame, table, machine.screendump(), guest.video()
 
 
