@@ -262,9 +262,12 @@ def expect_programme(machine, row, build, first_screen):
 
     # Against the machine's ACPI PM timer, on the virtual clock the
     # instruction count drives: the tick's own rate, whatever the host's load.
-    rate, _ = measure(machine, guest, TICK_SECONDS)
-    if abs(rate - 60) > 0.06:
-        failures.append("the clock ticks %.3f times a second" % rate)
+    # A moment caught while the emulated processor lags its clock may be a
+    # tick out: one tick over the window is allowed, a wrong divisor or a
+    # second source of ticks is far more.
+    rate, ticks = measure(machine, guest, TICK_SECONDS)
+    if abs(rate - 60) * TICK_SECONDS > 1.5:
+        failures.append("the clock ticks %.3f times a second (%d ticks)" % (rate, ticks))
 
     machine.key("w", True)
     try:
