@@ -3,8 +3,10 @@
 ;
 ; The master boot record (boot/mbr.asm) has loaded this file to 0x7E00 and
 ; jumps here in real mode with CS = DS = ES = SS = 0, the boot drive in DL
-; and in SI the address of its disk read routine, which stays in memory at
-; 0x7C00 and is used here for the program too.
+; and SI = 0: the loader reads the disk itself (read_disk_sectors). The CD's
+; no-emulation boot image (boot/cdboot.asm) comes the same way with, in SI,
+; the address of a routine of its own that reads the CD's 2048-byte blocks
+; as 512-byte sectors, used here instead.
 ;
 ; The disk holds the program twice, compiled for two kinds of processor:
 ; with x87 arithmetic for any Pentium Pro class processor, and with SSE2
@@ -13,6 +15,7 @@
 ;
 ; Steps, each of which stops with a message on failure, so that the program
 ; is never entered half loaded:
+;   0. find out how the BIOS reads the boot drive;
 ;   1. ask the processor what it has (CPUID) and choose the program;
 ;   2. find out whether there is RAM from 16 MiB up to the program's end;
 ;   3. open the A20 gate;
@@ -22,6 +25,9 @@
 ;      a stack, initialise the x87 and jump to the program's first byte
 ;      with a Multiboot record of the machine (the boot drive and the BIOS's
 ;      memory map), the form every loader of the program gives it.
+;
+; Assemble with -DFORCE_CHS to skip the INT 13h extensions and exercise the
+; cylinder/head/sector path on a BIOS that has them (tests).
 ;
 ; Assemble with -DA20_METHODS=N to try only some of the ways to open the
 ; A20 gate (bit 0 the BIOS, bit 1 the 8042, bit 2 port 0x92), so that each
@@ -33,7 +39,7 @@
 ;
 ; Low memory while this runs:
 ;   0x00500-0x07BFF  stack (grows down from 0x7C00)
-;   0x07C00-0x07DFF  the boot sector with its read routine
+;   0x07C00-0x07DFF  the boot sector, done with
 ;   0x07E00-         this loader (at most the sectors mkimage.py reserves)
 ;   0x10000-0x17FFF  the chunk buffer
 ;   0x0A000-0x0AC7F  the Multiboot record and its memory map, for the program
@@ -71,6 +77,18 @@ CPUID_FPU       equ 1 << 0      ; an x87 floating-point unit on the chip
 CPUID_CMOV      equ 1 << 15     ; CMOV, and with the FPU FCOMI: the Pentium Pro's additions
 CPUID_FXSR      equ 1 << 24     ; FXSAVE/FXRSTOR, which keep the SSE registers too
 CPUID_SSE2      equ 1 << 26
+
+; INT 13h disk services
+DISK_RESET          equ 0x00
+DISK_READ_CHS       equ 0x02    ; AL = sector count, here always 1
+DISK_GET_GEOMETRY   equ 0x08
+DISK_EXT_CHECK      equ 0x41
+DISK_EXT_READ       equ 0x42
+EXT_CHECK_MAGIC     equ 0x55AA  ; BX in; the BIOS answers with it byte-swapped
+EXT_CHECK_ANSWER    equ 0xAA55
+EXT_SUBSET_PACKET   equ 0x01    ; CX bit: packet calls (AH=42h) are supported
+READ_ATTEMPTS       equ 4       ; floppies and old drives fail a read now and then
+PACKET_BYTES        equ 16      ; the disk address packet of AH=42h
 
 CRC32_POLYNOMIAL equ 0xEDB88320 ; the reflected CRC-32 of zlib, PNG and Ethernet
 PROGRAM_FIELDS  equ 7           ; dwords in a program's record
@@ -174,13 +192,131 @@ wrong_place_message:
 %endif
 
 start:
-    mov [read_sectors], si
     mov [boot_drive], dl
+    test si, si
+    jnz .reader_given
+    call open_boot_drive
+    mov si, read_disk_sectors
+.reader_given:
+    mov [read_sectors], si
     call choose_program
     call check_memory
     call enable_a20
     call load_program
     jmp enter_protected_mode
+
+; ---- 0. the boot drive -------------------------------------------------------
+
+; The INT 13h extensions read by 64-bit block number and have no cylinder
+; limit (1024 cylinders of CHS reach only 8 GiB, and USB sticks often have
+; made-up geometry): use them where present. Without them, reads name
+; cylinder, head and sector, so the drive's geometry as the BIOS sees it is
+; needed. Stops with the disk message where the BIOS gives neither.
+open_boot_drive:
+%ifndef FORCE_CHS
+    mov ah, DISK_EXT_CHECK
+    mov bx, EXT_CHECK_MAGIC
+    mov dl, [boot_drive]
+    int 0x13
+    jc .use_chs
+    cmp bx, EXT_CHECK_ANSWER
+    jne .use_chs
+    test cl, EXT_SUBSET_PACKET
+    jz .use_chs
+    mov byte [use_extensions], 1
+    ret
+.use_chs:
+%endif
+    mov ah, DISK_GET_GEOMETRY
+    mov dl, [boot_drive]
+    xor di, di                  ; ES:DI = 0 works around BIOSes that look at it
+    int 0x13
+    jc .no_geometry
+    xor ax, ax
+    mov es, ax                  ; the call may return a table pointer in ES:DI
+    and cx, 0x3F                ; CL bits 0-5: highest sector number (from 1)
+    jz .no_geometry
+    mov [sectors_per_track], cx ; the upper words stay 0
+    mov al, dh                  ; DH: highest head number (from 0)
+    inc ax
+    mov [heads], ax
+    ret
+.no_geometry:
+    mov si, disk_message
+    jmp fail
+
+; Reads CX sectors (1 to 127) starting at block EAX into ES:BX. The caller
+; keeps the buffer within one 64 KiB block of physical memory: the PC's DMA
+; controller counts addresses in 16 bits plus a page register, so a
+; transfer across such a boundary wraps or fails. Returns with CF set if a
+; read failed after every retry. Keeps all registers; expects DS = 0.
+read_disk_sectors:
+    pushad
+    cmp byte [use_extensions], 0
+    je .by_chs
+    mov [packet_offset], bx
+    mov [packet_segment], es
+    mov [packet_block], eax
+    mov si, packet
+    mov ah, DISK_EXT_READ
+    call disk_call
+    jmp .done
+
+.by_chs:
+    ; One sector per call: multi-sector CHS reads may not cross a track or
+    ; head on some BIOSes.
+    mov di, cx
+.next_sector:
+    push eax
+    xor edx, edx
+    div dword [sectors_per_track] ; EAX = track, EDX = sector within the track
+    inc dx                      ; sectors count from 1
+    mov cl, dl
+    xor edx, edx
+    div dword [heads]           ; EAX = cylinder, EDX = head
+    ; CHS has 10 bits of cylinder. mkimage.py keeps the image within them
+    ; for the geometry it writes; a BIOS's other geometry that reaches
+    ; further reads the wrong sectors, which the CRC-32 of the program sees.
+    mov dh, dl
+    mov ch, al                  ; cylinder bits 0-7
+    shl ah, 6
+    or cl, ah                   ; cylinder bits 8-9 in CL bits 6-7
+    mov ax, (DISK_READ_CHS << 8) | 1
+    call disk_call
+    pop eax
+    jc .done
+    inc eax
+    add bh, 2                   ; 512 bytes on
+    dec di
+    jnz .next_sector
+.done:
+    popad
+    ret
+
+; Issues INT 13h with AH and the other registers as given and DL = the boot
+; drive, up to READ_ATTEMPTS times, resetting the drive between attempts
+; (floppy and early hard disk controllers need a recalibrate after an
+; error). For a packet read CX is the sector count (a failed read leaves
+; in the packet what it managed, so it is set again before every attempt;
+; for a CHS read the packet is unused). CF set if every attempt failed.
+disk_call:
+    mov dl, [boot_drive]
+    mov bp, READ_ATTEMPTS
+.attempt:
+    mov [packet_count], cx
+    pusha                       ; BIOSes are not trusted to keep registers
+    int 0x13
+    popa
+    jnc .ok
+    pusha
+    mov ah, DISK_RESET
+    int 0x13
+    popa
+    dec bp
+    jnz .attempt
+    stc
+.ok:
+    ret
 
 ; ---- 1. the processor ---------------------------------------------------------
 
@@ -736,8 +872,9 @@ gdt_register:
     dw gdt_end - gdt - 1
     dd gdt
 
-read_sectors:   dw 0            ; the boot sector's routine
-boot_drive:     db 0            ; from DL, for the program's record
+read_sectors:   dw 0            ; read_disk_sectors, or the CD boot image's routine
+boot_drive:     db 0            ; from DL, for the reads and the program's record
+use_extensions: db 0            ; 1: read through the INT 13h extensions
 map_entries:    dw 0            ; entries kept for the program's memory map
 covered_end:    dd 0
 pass_start:     dd 0
@@ -745,7 +882,16 @@ entries_seen:   dw 0
 stack_top:      dd 0
 copy_end:       dd 0
 crc:            dd 0
+sectors_per_track: dd 0         ; from 1 to 63, for CHS reads
+heads:          dd 0            ; from 1 to 256
 align 4
+packet:                         ; disk address packet for AH=42h
+packet_size:    db PACKET_BYTES
+                db 0
+packet_count:   dw 0
+packet_offset:  dw 0
+packet_segment: dw 0
+packet_block:   dq 0
 entry:                          ; one E820 answer
 entry_base:         dq 0
 entry_length:       dq 0

@@ -3,19 +3,24 @@
 ; The BIOS copies this sector to 0x7C00 and jumps to it in real mode, with
 ; the number of the drive it booted from in DL. Its only job is to bring in
 ; the second stage (boot/loader.asm), which sits in the sectors right after
-; this one, check that it arrived whole, and hand over the drive number and
-; the disk read routine below, which the loader keeps using for the program.
+; this one, check that it arrived whole, and hand over the drive number;
+; the loader reads the program itself.
+;
+; The drive in DL is not always this sector's own. A boot loader that
+; chain-loads a disk's first sector (GRUB's "chainloader (hd1)+1") may leave
+; in DL the drive of its own root instead, and read from there this sector's
+; second stage would be some other disk's sectors. So this sector first
+; makes sure of its disk: the one whose first sector carries the same disk
+; signature (at DISK_SIGNATURE_OFFSET, which tools/mkimage.py derives from
+; the image's CRC-32). It tries the drive in DL, then every hard disk the
+; BIOS counts, and starts the loader of the first that matches.
 ;
 ; The sector ends in a partition table with one active entry: a BIOS that
 ; boots a USB stick "as a hard disk" looks for exactly that before it will
 ; run the code. A BIOS that boots the stick as a floppy or ZIP drive instead
 ; may write a BIOS parameter block of its own into the copy it loaded, at
 ; the place where a FAT boot sector keeps one; so the code starts after
-; that place, and the sector keeps only its variables there, written before
-; they are read.
-;
-; Assemble with -DFORCE_CHS to skip the INT 13h extensions and exercise the
-; cylinder/head/sector path on a BIOS that has them (debugging only).
+; that place, and nothing here reads it.
 
 bits 16
 org 0x7C00
@@ -31,33 +36,29 @@ LOADER_MARK_OFFSET  equ 8
 LOADER_MARK         equ 'BOOT'  ; the mark's first four bytes
 
 ; Fixed places in the sector that tools/mkimage.py fills in.
-LOADER_SECTORS_OFFSET equ 0x1B6 ; word: sectors of the loader
-DISK_SIGNATURE_OFFSET equ 0x1B8 ; left zero: an operating system may write its id here
+LOADER_SECTORS_OFFSET equ 0x1B6 ; word: sectors of the loader, at most 16 (see read_first_track)
+DISK_SIGNATURE_OFFSET equ 0x1B8 ; dword: the disk's id, which operating systems read too
 
 ; Bytes 3 to 0x3D: an OEM name and a FAT12/16 parameter block, which is
-; what a BIOS emulating a floppy or ZIP drive writes. Whatever lands there
-; is overwritten below before it could be read.
+; what a BIOS emulating a floppy or ZIP drive writes.
 PARAMETER_BLOCK_END equ 0x3E
-boot_drive          equ 0x7C10
-use_extensions      equ 0x7C11
-sectors_per_track   equ 0x7C14  ; dword, from 1 to 63
-heads               equ 0x7C18  ; dword, from 1 to 256
-packet              equ 0x7C20  ; disk address packet for AH=42h, 16 bytes
-packet_size         equ packet      ; byte: 16
-packet_count        equ packet + 2  ; word
-packet_offset       equ packet + 4  ; word
-packet_segment      equ packet + 6  ; word
-packet_block        equ packet + 8  ; qword
-PACKET_BYTES        equ 16
+
+; BIOS drive numbers: floppies from 00h, hard disks from 80h. The IBM XT's
+; BIOS kept the number of fixed disks in its data area at 0040:0075, and
+; every BIOS since does, counting the sticks and CDs it presents as hard
+; disks too.
+FIRST_HARD_DISK     equ 0x80
+BIOS_HARD_DISKS     equ 0x475   ; byte at 0040:0075
+HARD_DISKS_MAX      equ 16      ; a larger count is taken as garbage, not tried drive by drive
 
 ; INT 13h services
 DISK_RESET          equ 0x00
-DISK_READ_CHS       equ 0x02    ; AL = sector count, here always 1
-DISK_GET_GEOMETRY   equ 0x08
-DISK_EXT_CHECK      equ 0x41
-DISK_EXT_READ       equ 0x42
-EXT_CHECK_MAGIC     equ 0x55AA  ; BX in; the BIOS answers with it byte-swapped
-EXT_SUBSET_PACKET   equ 0x01    ; CX bit: packet calls (AH=42h) are supported
+DISK_READ_CHS       equ 0x02    ; AL = sector count; CH cylinder, CL sector, DH head
+
+; INT 10h services
+VIDEO_TEXT_MODE     equ 0x0003  ; AH=00h set mode 03h: 80x25 text, which clears the screen
+VIDEO_TELETYPE      equ 0x0E    ; AL = character
+LIGHT_GREY          equ 0x0007  ; BH page 0, BL colour
 
     jmp short start             ; the two bytes and the nop a FAT boot sector starts with
     nop
@@ -76,51 +77,36 @@ start:
     mov sp, 0x7C00              ; the stack grows down from below this sector
     sti
     cld
-    ; Clear the variables' area (it may hold a BIOS's parameter block).
-    mov di, boot_drive
-    mov cx, packet + PACKET_BYTES - boot_drive
-    rep stosb
-    mov [boot_drive], dl
-    mov byte [packet_size], PACKET_BYTES
+    push dx                     ; the drive this sector was started with, for the message
 
-%ifndef FORCE_CHS
-    ; The INT 13h extensions read by 64-bit block number and have no
-    ; cylinder limit (1024 cylinders of CHS reach only 8 GiB, and USB
-    ; sticks often have made-up geometry). Use them where present.
-    mov ah, DISK_EXT_CHECK
-    mov bx, EXT_CHECK_MAGIC
-    int 0x13
-    jc .use_chs
-    cmp bx, 0xAA55
-    jne .use_chs
-    test cl, EXT_SUBSET_PACKET
-    jz .use_chs
-    inc byte [use_extensions]   ; from 0 to 1
-    jmp .read_loader
-.use_chs:
-%endif
-    ; Without the extensions, reads name cylinder, head and sector, so the
-    ; drive's geometry as the BIOS sees it is needed.
-    mov ah, DISK_GET_GEOMETRY
-    mov dl, [boot_drive]
-    xor di, di                  ; ES:DI = 0 works around BIOSes that look at it
-    int 0x13
-    jc .disk_failed
-    xor ax, ax
-    mov es, ax                  ; the call may return a table pointer in ES:DI
-    and cx, 0x3F                ; CL bits 0-5: highest sector number (from 1)
-    jz .disk_failed
-    mov [sectors_per_track], cx ; the upper words stay 0 from the clearing
-    mov al, dh                  ; DH: highest head number (from 0)
-    inc ax
-    mov [heads], ax
+    ; From here DL is the drive being tried, DH the hard disk to try next
+    ; and BL the first drive number past the BIOS's hard disks (the read
+    ; below keeps every register). The drive in DL comes first, then
+    ; every hard disk from 80h, the one in DL among them again: a read
+    ; more, where the sector has no bytes to spare for skipping it.
+    mov al, [BIOS_HARD_DISKS]
+    cmp al, HARD_DISKS_MAX
+    jbe .counted
+    mov al, HARD_DISKS_MAX
+.counted:
+    add al, FIRST_HARD_DISK
+    mov bl, al
+    mov dh, FIRST_HARD_DISK
 
-.read_loader:
-    xor eax, eax
-    inc ax                      ; block LOADER_LBA
-    mov cx, [loader_sectors]
-    mov bx, LOADER_ADDRESS
-    call read_sectors
+.try_drive:
+    ; Is it this sector's disk? Its first sector says, by the signature.
+    mov al, 1
+    mov cl, 1                   ; sectors count from 1
+    call read_first_track
+    jc .next_drive
+    mov eax, [$$ + DISK_SIGNATURE_OFFSET]
+    cmp [LOADER_ADDRESS + DISK_SIGNATURE_OFFSET], eax
+    jne .next_drive
+
+    ; It is: the loader follows its first sector.
+    mov al, [loader_sectors]
+    mov cl, LOADER_LBA + 1
+    call read_first_track
     jc .disk_failed
 
     ; A stick written badly, or worn, can read without error and still hand
@@ -130,17 +116,37 @@ start:
     mov si, LOADER_ADDRESS
     mov cx, [loader_sectors]
     shl cx, 8                   ; sectors to words
-    xor dx, dx
+    xor bp, bp
 .sum:
     lodsw
-    add dx, ax
+    add bp, ax
     loop .sum                   ; keeps the flags of the last add: ZF if the sum is 0
     jnz .damaged
 
-    mov dl, [boot_drive]
-    mov si, read_sectors
-    jmp 0:LOADER_ADDRESS
+    xor si, si                  ; no read routine handed over: the loader reads the disk itself
+    jmp LOADER_ADDRESS          ; DL: the drive it came from
 
+.next_drive:
+    mov dl, dh
+    inc dh
+    cmp dl, bl
+    jb .try_drive
+    ; No drive has it: the sector was loaded from a disk the BIOS does not
+    ; list, or from a copy. Name the drive it was started with, in hex.
+    ; (The 8086 documented AAM for base 10 only, but took the base from
+    ; its second byte, as the Intel and AMD processors since all do.)
+    pop ax
+    aam 16                      ; AH = high digit, AL = low digit
+    cmp al, 10                  ; 0-9 to '0'-'9', 10-15 to 'A'-'F':
+    sbb al, 0x69                ;   below 10, 96h-9Fh with a borrow,
+    das                         ;   which the decimal adjust takes to 30h-39h; else A1h-A6h to 41h-46h
+    xchg al, ah
+    cmp al, 10
+    sbb al, 0x69
+    das
+    mov [drive_digits], ax      ; the high digit first
+    mov si, not_found_message
+    jmp .fail
 .damaged:
     mov si, damaged_message
     jmp .fail
@@ -149,14 +155,14 @@ start:
 .fail:
     ; Clear the screen into the 80x25 text mode and print the message at DS:SI,
     ; then stop for good.
-    mov ax, 0x0003              ; set mode 3
+    mov ax, VIDEO_TEXT_MODE
     int 0x10
 .print:
     lodsb
     test al, al
     jz .halt
-    mov ah, 0x0E                ; teletype output
-    mov bx, 0x0007              ; page 0, light grey
+    mov ah, VIDEO_TELETYPE
+    mov bx, LIGHT_GREY
     int 0x10
     jmp .print
 .halt:
@@ -164,72 +170,31 @@ start:
     hlt
     jmp .halt
 
-; Reads CX sectors (1 to 127) starting at block EAX into ES:BX; the loader
-; calls it too. The caller keeps the buffer within one 64 KiB block of
-; physical memory: the PC's DMA controller counts addresses in 16 bits plus
-; a page register, so a transfer across such a boundary wraps or fails.
-; Returns with CF set if a read failed after every retry. Keeps all
-; registers; expects DS = 0.
-read_sectors:
-    pushad
-    cmp byte [use_extensions], 0
-    je .by_chs
-    mov [packet_offset], bx
-    mov [packet_segment], es
-    mov [packet_block], eax
-    mov si, packet
-    mov ah, DISK_EXT_READ
-    call disk_call
-    jmp .done
-
-.by_chs:
-    ; One sector per call: multi-sector CHS reads may not cross a track or
-    ; head on some BIOSes.
-    mov di, cx
-.next_sector:
-    push eax
-    xor edx, edx
-    mov ecx, [sectors_per_track]
-    div ecx                     ; EAX = track, EDX = sector within the track
-    inc dx                      ; sectors count from 1
-    mov cl, dl
-    xor edx, edx
-    mov esi, [heads]
-    div esi                     ; EAX = cylinder, EDX = head
-    ; CHS has 10 bits of cylinder. mkimage.py keeps the image within them
-    ; for the geometry it writes; a BIOS's other geometry that reaches
-    ; further reads the wrong sectors, which the checks after the reads see.
-    mov dh, dl
-    mov ch, al                  ; cylinder bits 0-7
-    shl ah, 6
-    or cl, ah                   ; cylinder bits 8-9 in CL bits 6-7
-    mov ax, (DISK_READ_CHS << 8) | 1
-    call disk_call
-    pop eax
-    jc .done
-    inc eax
-    add bh, 2                   ; 512 bytes on
-    dec di
-    jnz .next_sector
-.done:
-    popad
-    ret
-
-; Issues INT 13h with AH and the other registers as given and DL = the boot
-; drive, up to READ_ATTEMPTS times, resetting the drive between attempts
+; Reads AL sectors from the first track of drive DL (cylinder 0, head 0),
+; from sector CL (numbered from 1) on, into LOADER_ADDRESS. The disk's
+; first sector and the loader, 17 sectors, lie on the first track of every
+; drive that can hold the image (the IBM AT's MFM disks had 17 sectors a
+; track, floppies have 18 or more, the geometries BIOSes make up for larger
+; disks 32 or 63), so this needs neither the drive's geometry nor the INT
+; 13h extensions: the cylinder/head/sector read of the first PC BIOS does,
+; which every BIOS has, for every kind of drive. The buffer at 0x7E00-0x9DFF
+; stays within one 64 KiB block of physical memory, as the PC's DMA
+; controller needs (it counts addresses in 16 bits plus a page register).
+; Tries up to READ_ATTEMPTS times, resetting the drive between attempts
 ; (floppy and early hard disk controllers need a recalibrate after an
-; error). For a packet read CX is the sector count (a failed read leaves
-; in the packet what it managed, so it is set again before every attempt;
-; for a CHS read the packet is unused). CF set if every attempt failed.
-disk_call:
-    mov dl, [boot_drive]
+; error). CF set if every attempt failed. Keeps all registers.
+read_first_track:
+    pusha
+    mov ah, DISK_READ_CHS
+    xor ch, ch                  ; cylinder 0
+    mov dh, 0                   ; head 0
+    mov bx, LOADER_ADDRESS
     mov bp, READ_ATTEMPTS
 .attempt:
-    mov [packet_count], cx
     pusha                       ; BIOSes are not trusted to keep registers
     int 0x13
     popa
-    jnc .ok
+    jnc .done
     pusha
     mov ah, DISK_RESET
     int 0x13
@@ -237,11 +202,16 @@ disk_call:
     dec bp
     jnz .attempt
     stc
-.ok:
+.done:
+    popa                        ; keeps the flags
     ret
 
 disk_message:    db "Cannot read the boot loader.", 0
 damaged_message: db "Damaged boot loader: write the image again.", 0
+not_found_message:
+    db "Cannot find this boot sector's own disk (it was started from drive "
+drive_digits:
+    db "??h).", 0
 
     ; A negative count here means the code has outgrown the boot sector.
     times LOADER_SECTORS_OFFSET - ($ - $$) db 0

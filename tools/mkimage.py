@@ -16,7 +16,9 @@ The loader learns where each program is, what to do with it and its CRC-32
 from a parameter block at a fixed place in its first sector; the boot
 sector learns the loader's length from a word before its partition table,
 and checks the loader's mark and the sum of its 16-bit words, which a value
-in the parameter block makes zero.
+in the parameter block makes zero. The disk signature after that word,
+the CRC-32 of the whole image written with it zero, is how the boot sector
+tells its own disk from the others a BIOS has.
 
 The partition table: the first entry, active, covers the boot sectors and
 the programs (type 0xDA, which no operating system mounts), so that a BIOS
@@ -46,6 +48,7 @@ MIB = 1 << 20
 
 # Offsets inside the boot sector (boot/mbr.asm).
 MBR_LOADER_SECTORS = 0x1B6
+MBR_DISK_SIGNATURE = 0x1B8
 MBR_PARTITION_TABLE = 0x1BE
 MBR_CODE_LIMIT = MBR_LOADER_SECTORS
 BOOT_SIGNATURE = b"\x55\xAA"
@@ -226,6 +229,19 @@ def efi_program(elf):
                                            record["program_crc"]) + program
 
 
+def set_disk_signature(image):
+    """Writes into the boot sector of an image (a bytearray) its disk
+    signature: the CRC-32 of the image with the signature zero, which
+    differs from build to build, and never zero, which a disk without one
+    holds."""
+    struct.pack_into("<I", image, MBR_DISK_SIGNATURE, 0)
+    struct.pack_into("<I", image, MBR_DISK_SIGNATURE, zlib.crc32(image) or 0xFFFFFFFF)
+
+
+def disk_signature(image):
+    return struct.unpack_from("<I", image, MBR_DISK_SIGNATURE)[0]
+
+
 def pad(data, multiple):
     return data + bytes(-len(data) % multiple)
 
@@ -268,7 +284,9 @@ def build_image(mbr, loader, program_elfs, esp=None):
     if esp is not None:
         entries.append((boot_sectors, len(esp) // SECTOR, PARTITION_TYPE_ESP, False))
     set_partitions(mbr, entries)
-    return bytes(mbr) + image[SECTOR:], records
+    image = bytearray(mbr + image[SECTOR:])
+    set_disk_signature(image)
+    return bytes(image), records
 
 
 def main():

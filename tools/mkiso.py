@@ -19,9 +19,9 @@ The same file is also a hybrid: written raw to a USB stick it boots as a
 hard disk. For that the ISO 9660 system area (the first 32 KiB, which CD
 firmware ignores) gets a second copy of the boot sector and the loader,
 whose parameter block is pointed at the program inside the copy of
-demo.img that the ISO file system holds, and a partition table that covers
-the ISO up to the EFI System Partition's image, which a second entry
-(type 0xEF) covers for UEFI firmware. xorriso's own -isohybrid-mbr cannot serve here: it patches
+demo.img that the ISO file system holds, a disk signature of its own, and
+a partition table that covers the ISO up to the EFI System Partition's
+image, which a second entry (type 0xEF) covers for UEFI firmware. xorriso's own -isohybrid-mbr cannot serve here: it patches
 the boot image's address into bytes 0x1B0..0x1B7 of the boot sector (over
 the loader length at 0x1B6) and expects a boot sector that reads a CD boot
 image, while ours reads its loader from block 1.
@@ -148,7 +148,11 @@ def make_hybrid(iso, image, image_block, esp=None):
     else:
         entries = [(1, esp[0] - 1, mkimage.PARTITION_TYPE, True), esp + (mkimage.PARTITION_TYPE_ESP, False)]
     mkimage.set_partitions(mbr, entries)
-    return bytes(mbr) + bytes(loader) + iso[boot_end:]
+    # A disk signature of its own: the boot sector looks for its disk by it,
+    # and a stick written with demo.img may sit beside this one.
+    hybrid = bytearray(mbr + loader + iso[boot_end:])
+    mkimage.set_disk_signature(hybrid)
+    return bytes(hybrid)
 
 
 def build_iso(xorriso, image_path, output, hybrid, esp_path=None, cd_loader_path=None, first="hard-disk"):

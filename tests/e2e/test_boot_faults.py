@@ -52,6 +52,7 @@ import mkimage  # noqa: E402  (the image's layout, and images built from variant
 
 SOURCE = os.path.join(HERE, "..", "..")
 SECTOR = mkimage.SECTOR
+BOOT_SECTOR_ENTRY = 0x7C00
 LOADER_ENTRY = 0x7E00
 MESSAGE_PATIENCE = 60              # the BIOS alone takes seconds under emulation
 BOOT_PATIENCE = 120
@@ -175,6 +176,14 @@ def at_address(port, work, name, address, commands):
     return said
 
 
+def name_another_drive_at_the_boot_sector(port, work, name, drive):
+    """Puts drive in DL where the BIOS enters the boot sector, as a BIOS or
+    a chain-loader that names the wrong drive does."""
+    said = at_address(port, work, name, BOOT_SECTOR_ENTRY, ["set $edx = %#x" % drive])
+    if not re.search(r"\bEDX=000000%02x\b" % drive, said, re.IGNORECASE):
+        raise AssertionError("DL was not %#x at the boot sector's entry:\n%s" % (drive, said))
+
+
 def switch_a20_off_at_the_loader(port, work, name):
     """Turns A20 off through port 0x92 (the monitor's port write) at the
     loader's first instruction."""
@@ -226,16 +235,19 @@ def run_case(case, parts, work):
         extra += ["-device", "loader,file=%s,addr=%#x,force-raw=on" % (parts.ram_pattern(),
                                                                        mkimage.PROGRAM_BASE)]
     gdb_port = None
-    if case.a20_off or case.ram_pattern or case.gdb:
+    held = case.a20_off or case.ram_pattern or case.drive_in_dl is not None
+    if held or case.gdb:
         gdb_port = free_port()
         # Held at reset only where the case works on the machine before it runs.
-        extra += (["-S"] if case.a20_off or case.ram_pattern else []) + ["-gdb", "tcp:127.0.0.1:%d" % gdb_port]
+        extra += (["-S"] if held else []) + ["-gdb", "tcp:127.0.0.1:%d" % gdb_port]
     memory = case.memory_mib(parts) if callable(case.memory_mib) else case.memory_mib
     try:
         machine = Machine(drive, media=media, memory_mib=memory, extra=extra)
     except QemuError as error:
         return ["QEMU would not start: %s" % error]
     try:
+        if case.drive_in_dl is not None:
+            name_another_drive_at_the_boot_sector(gdb_port, work, case.name, case.drive_in_dl)
         if case.a20_off:
             switch_a20_off_at_the_loader(gdb_port, work, case.name)
         if case.ram_pattern:
@@ -455,13 +467,14 @@ LOAD_BAD_SELECTOR = bytes.fromhex("66b8f8ff" "8ed8")
 class Case:
     def __init__(self, name, image=lambda parts: parts.image, qemu=(), memory_mib=32, attach=None,
                  read_error=None, a20_off=False, key_during_start_up=False, message=None,
-                 program="sse2", ram_pattern=False, after_boot=None, gdb=False):
+                 program="sse2", ram_pattern=False, after_boot=None, gdb=False, drive_in_dl=None):
         """attach: QEMU options that attach the image at {path} in place
         of the first IDE disk; memory_mib: MiB, a QEMU size ("20224K") or a
         function of the parts giving one; ram_pattern: RAM from 16 MiB holds
         RAM_PATTERN at power-on. after_boot: what the booted machine meets
         next, a function of a Running that returns failures; gdb: it needs
-        QEMU's gdb stub."""
+        QEMU's gdb stub; drive_in_dl: the drive the boot sector is told it
+        was loaded from."""
         self.name, self.image, self.qemu, self.memory_mib = name, image, qemu, memory_mib
         self.attach = attach
         self.read_error, self.a20_off = read_error, a20_off
@@ -469,6 +482,7 @@ class Case:
         self.message, self.program = message, program
         self.ram_pattern = ram_pattern
         self.after_boot, self.gdb = after_boot, gdb
+        self.drive_in_dl = drive_in_dl
 
 
 def middle_of(parts, program):
@@ -506,6 +520,9 @@ CASES = [
     Case("loader_bit_flipped", lambda p: flip_bit(p.image, 1, 200, 0), message=DAMAGED_LOADER),
     # A BIOS that boots the stick as a floppy writes a parameter block in.
     Case("floppy_parameter_block", lambda p: with_floppy_parameter_block(p.image)),
+    # The boot sector told it came from a drive the machine does not have:
+    # it finds its disk among the hard disks.
+    Case("drive_in_dl_missing", drive_in_dl=0x81),
     # Processors: without CMOV/FCOMI neither program can run; without
     # SSE2 the x87 one does.
     Case("pentium", qemu=("-cpu", "pentium"), message=OLD_PROCESSOR),
@@ -542,7 +559,7 @@ CASES = [
          program="x87"),
     # The cylinder/head/sector reads of a BIOS without the INT 13h extensions,
     # on a hard disk's geometry (16 heads, 63 sectors) and a floppy's (2, 18).
-    Case("chs_reads", lambda p: p.built_from(mbr_defines=("FORCE_CHS",))),
+    Case("chs_reads", loader_built_with("FORCE_CHS")),
     Case("floppy", attach=FLOPPY),
     # Running: a mouse the firmware left streaming, an NMI (a watchdog's,
     # or the monitor's), and faults in the code.

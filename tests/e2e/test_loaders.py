@@ -176,27 +176,51 @@ def function(symbols, name):
     return found[0]
 
 
-def first_frame_on_screen(machine, symbols, port, work, name, wide):
+def first_frame_on_screen(machine, symbols, port, work, name, wide, first=()):
     """Holds the machine (started with -S) through QEMU's gdb stub until
     the first frame is on the screen (the second is begun, so the tick has
-    shown the first), takes a screendump there and lets it go."""
+    shown the first), takes a screendump there and lets it go; first: gdb
+    commands to run before. Gives the screen and what gdb and the monitor said."""
     path = os.path.join(work, name + "-first.ppm")
     script = os.path.join(work, name + ".gdb")
     with open(script, "w") as f:
         f.write("\n".join([
             "set confirm off", "set pagination off",
             "set architecture %s" % ("i386:x86-64" if wide else "i386"),
-            "target remote 127.0.0.1:%d" % port,
+            "target remote 127.0.0.1:%d" % port] + list(first) + [
             "hbreak *%#x" % function(symbols, "present_at_next_tick"), "continue", "delete",
             "hbreak *%#x" % function(symbols, "draw_frame"), "continue", "delete",
             "monitor screendump %s" % path,
             "detach", ""]))
     result = subprocess.run(["gdb", "-batch", "-nx", "-x", script],
                             capture_output=True, text=True, timeout=BOOT_PATIENCE)
+    said = result.stdout + result.stderr
     if not os.path.exists(path):
-        raise AssertionError("gdb did not stop at the first frame:\n" + result.stdout + result.stderr)
+        raise AssertionError("gdb did not stop at the first frame:\n" + said)
     with open(path, "rb") as f:
-        return parse_ppm(f.read())
+        return parse_ppm(f.read()), said
+
+
+BOOT_SECTOR_ENTRY = 0x7C00
+DISK_SIGNATURE_AT = 0x1B8
+
+
+def stop_in_the_boot_sector(build):
+    """gdb commands that stop where a loader enters the image's boot sector
+    (0x7C00, holding demo.img's disk signature; the BIOS ran the loader's
+    own boot sector there first) and show the registers."""
+    signature = struct.unpack_from("<I", boot_sector(build), DISK_SIGNATURE_AT)[0]
+    return ["break *%#x if *(unsigned int *)%#x == %#x" % (BOOT_SECTOR_ENTRY, BOOT_SECTOR_ENTRY + DISK_SIGNATURE_AT,
+                                                           signature),
+            "continue", "delete", "monitor info registers"]
+
+
+def drive_at_entry(said):
+    """DL, from the registers the monitor showed first."""
+    found = re.search(r"\bEDX=([0-9a-fA-F]{8})", said)
+    if not found:
+        raise AssertionError("the machine never entered the boot sector:\n" + said)
+    return int(found.group(1), 16) & 0xFF
 
 
 def check_first_frame(screen, guest, build, framebuffer):
@@ -358,8 +382,12 @@ def run_row(row, build, work):
         if row.message is not None:
             return expect_message(machine, row, console)
         symbols = symbol_addresses(program_elf(build, row.program))
-        first_screen = first_frame_on_screen(machine, symbols, port, work, row.name,
-                                             row.qemu.endswith("x86_64"))
+        first = stop_in_the_boot_sector(build) if row.entry_drive is not None else ()
+        first_screen, said = first_frame_on_screen(machine, symbols, port, work, row.name,
+                                                   row.qemu.endswith("x86_64"), first)
+        if row.entry_drive is not None and drive_at_entry(said) != row.entry_drive:
+            return ["the boot sector was entered with DL = %#x, not %#x: the row tests nothing"
+                    % (drive_at_entry(said), row.entry_drive)], ""
         return expect_programme(machine, row, build, first_screen)
     except (AssertionError, QemuError, OSError, subprocess.SubprocessError) as error:
         return [str(error)], ""
@@ -372,14 +400,17 @@ def run_row(row, build, work):
 class Row:
     def __init__(self, name, qemu="qemu-system-i386", media="disk", image="demo.img", extra=(),
                  kernel=None, memory_mib=32, program="sse2", handover=HANDOVER_MULTIBOOT,
-                 boot_drive=None, framebuffer=False, acpi=False, message=None, on_screen=False):
+                 boot_drive=None, entry_drive=None, framebuffer=False, acpi=False, message=None,
+                 on_screen=False):
         """image: a file of the build, or a function (build, work) that
         makes one and gives its path; extra: QEMU options, in which {image}
-        stands for the image's path; kernel: a program to start with QEMU's
-        -kernel instead."""
+        stands for the image's path, {build} and {work} for the build's and
+        the run's directories; kernel: a program to start with QEMU's
+        -kernel instead; entry_drive: DL where a loader enters demo.img's
+        boot sector."""
         self.name, self.qemu, self.media, self.image_name = name, qemu, media, image
         self.extra, self.kernel, self.memory_mib, self.program = extra, kernel, memory_mib, program
-        self.handover, self.boot_drive = handover, boot_drive
+        self.handover, self.boot_drive, self.entry_drive = handover, boot_drive, entry_drive
         self.framebuffer, self.acpi = framebuffer, acpi
         self.message = message  # expected instead of the programme, on the firmware's serial console
         self.on_screen = on_screen  # the message is a BIOS loader's, on the text screen, and it halts
@@ -390,7 +421,7 @@ class Row:
         return os.path.join(build, self.image_name)
 
     def options(self, build, work, image):
-        options = list(PROGRAM_CPU_OPTIONS[self.program]) + [o.format(image=image, build=build) for o in self.extra]
+        options = list(PROGRAM_CPU_OPTIONS[self.program]) + [o.format(image=image, build=build, work=work) for o in self.extra]
         if self.kernel is not None:
             options += ["-kernel", program_elf(build, self.kernel)]
         return options
@@ -442,13 +473,21 @@ def iso_booting_no_emulation(build, work):
     return path
 
 
+def boot_sector(build):
+    with open(os.path.join(build, "demo.img"), "rb") as f:
+        return f.read(512)
+
+
 def grub_disk(name, entry):
     """A disk that GRUB for BIOS (grub-pc-bin) boots (grub-mkrescue's hybrid
-    image), with the SSE2 program at /boot/demo.elf and one menu entry."""
+    image), with the SSE2 program at /boot/demo.elf, a copy of demo.img's
+    boot sector at /boot/demo.mbr, and one menu entry."""
     def build_disk(build, work):
         tree = os.path.join(work, name + "-tree")
         os.makedirs(os.path.join(tree, "boot", "grub"), exist_ok=True)
         shutil.copy(program_elf(build, "sse2"), os.path.join(tree, "boot", "demo.elf"))
+        with open(os.path.join(tree, "boot", "demo.mbr"), "wb") as f:
+            f.write(boot_sector(build))
         with open(os.path.join(tree, "boot", "grub", "grub.cfg"), "w") as f:
             f.write('set timeout=0\nmenuentry "demo" {\n    %s\n    boot\n}\n' % entry)
         path = os.path.join(work, name + ".img")
@@ -457,6 +496,18 @@ def grub_disk(name, entry):
             raise AssertionError("grub-mkrescue failed:\n" + result.stderr)
         return path
     return build_disk
+
+
+def grub_disk_beside_a_rewritten_demo_disk(build, work):
+    """The GRUB disk chaining the copy of demo.img's boot sector, and in
+    work/rewritten.img demo.img under another disk signature (as written
+    again from a newer build, or given a new id by an operating system)."""
+    with open(os.path.join(build, "demo.img"), "rb") as f:
+        image = bytearray(f.read())
+    image[DISK_SIGNATURE_AT:DISK_SIGNATURE_AT + 4] = bytes(b ^ 0xFF for b in image[DISK_SIGNATURE_AT:][:4])
+    with open(os.path.join(work, "rewritten.img"), "wb") as f:
+        f.write(image)
+    return grub_disk("copied", "chainloader /boot/demo.mbr")(build, work)
 
 
 ROWS = [
@@ -475,6 +526,15 @@ ROWS = [
         extra=("-drive", "format=raw,file={build}/demo.img,if=ide,index=1,snapshot=on"),
         message="The demo's loader was started as a boot sector (its partition was booted). "
                 "Boot the disk itself, not its first partition.", on_screen=True),
+    # GRUB chaining the demo's disk with its own disk, where its root is, in
+    # DL: the boot sector finds its disk by the disk signature.
+    Row("grub_chains_the_disk", image=grub_disk("chain-disk", "set root=(hd0)\n    chainloader (hd1)+1"),
+        extra=("-drive", "format=raw,file={build}/demo.img,if=ide,index=1,snapshot=on"),
+        entry_drive=0x80, boot_drive=0x81),
+    # A copy of the boot sector whose disk no drive holds.
+    Row("grub_chains_a_copied_boot_sector", image=grub_disk_beside_a_rewritten_demo_disk,
+        extra=("-drive", "format=raw,file={work}/rewritten.img,if=ide,index=1,snapshot=on"),
+        message="Cannot find this boot sector's own disk (it was started from drive 80h).", on_screen=True),
     # UEFI without a BIOS: our EFI loader from the image's EFI System Partition.
     Row("uefi_disk", extra=OVMF, **UEFI),
     Row("uefi_cdrom", media="cdrom", image="demo.iso", extra=OVMF, **UEFI),
