@@ -80,8 +80,9 @@ UNREADABLE_PROGRAM = "Disk read failed while loading the demo program."
 OLD_PROCESSOR = ("This processor lacks the Pentium Pro's instructions (CMOV, FCOMI). "
                  "This demo needs a Pentium Pro, Pentium II or newer processor.")
 LOW_MEMORY = "Not enough memory: this demo needs 20 MiB of RAM."
+DISK_NOT_FOUND = "Cannot find this boot sector's own disk"  # then the drive it was started from
 MESSAGES = (DAMAGED_LOADER, UNREADABLE_LOADER, DAMAGED_PROGRAM, UNREADABLE_PROGRAM, OLD_PROCESSOR,
-            LOW_MEMORY)
+            LOW_MEMORY, DISK_NOT_FOUND)
 KEY_FLAGS = ("key_w", "key_a", "key_s", "key_d", "key_up", "key_down", "key_left", "key_right")
 
 # What a BIOS booting a stick as a 1.44 MB floppy writes over bytes
