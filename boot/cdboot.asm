@@ -4,13 +4,14 @@
 ; The BIOS loads its first 2048 bytes (one CD block; tools/mkiso.py asks for
 ; 4 virtual sectors) to 0x7C00 and jumps there with the CD's drive number
 ; in DL. The CD reads in 2048-byte blocks, and the loader (boot/loader.asm)
-; expects a routine that reads 512-byte sectors of the hybrid image, where
-; it sits in sectors 1-16 of the system area and the programs lie inside
-; the ISO's copy of demo.img (tools/mkiso.py points its parameter block
-; there). So this image moves itself out of the loader's way to 0x0600,
-; reads the loader to 0x7E00, checks it as the boot sector does, and hands
-; over its own read routine, which reads whole CD blocks into a buffer and
-; copies out the 512-byte sectors asked for.
+; reads 512-byte sectors of the hybrid image (with a routine of its own
+; unless it is handed one in SI), where it sits in sectors 1-16 of the
+; system area and the programs lie inside the ISO's copy of demo.img
+; (tools/mkiso.py points its parameter block there). So this image moves
+; itself out of the loader's way to 0x0600, reads the loader to 0x7E00,
+; checks it as the boot sector does, and hands over its own read routine,
+; which reads whole CD blocks into a buffer and copies out the 512-byte
+; sectors asked for.
 
 bits 16
 org 0x0600
