@@ -3,6 +3,7 @@
 #include "demo/sequencer.h"
 #include "hw/display.h"
 #include "hw/interrupts.h"
+#include "hw/processors.h"
 #include "hw/random.h"
 #include "hw/timer.h"
 #include "math/sine.h"
@@ -12,7 +13,9 @@
 
 void start_up() {
     // Interrupts are still off: the slow tables are built before the clock
-    // starts, so their time never counts against the first scene.
+    // starts, so their time never counts against the first scene. The
+    // other processors first: the ripple fields are shared among them.
+    start_other_processors();
     seed_random();
     build_sin_table();
     build_ripple_fields();

@@ -31,6 +31,8 @@ inline void put_pixel(int32_t x, int32_t y, int32_t colour) {
 void put_pixel_clipped(int32_t x, int32_t y, int32_t colour);
 // put_pixel(x, y, colour) at every pixel, row by row.
 void fill_screen(int32_t colour);
+// The same over rows first .. end-1.
+void fill_rows(int32_t colour, int32_t first, int32_t end);
 // Any x and y: each is clamped to the screen first.
 inline uint8_t get_pixel(int32_t x, int32_t y) {
     x = clampi(x, 0, SCREEN_WIDTH - 1);

@@ -1,5 +1,6 @@
 #include "render3d/scene_pass.h"
 
+#include "hw/shared_work.h"
 #include "math/sine.h"
 #include "render3d/rasterizer.h"
 
@@ -59,7 +60,17 @@ Triangle with_corners(const Triangle& t, const Corner& a, const Corner& b, const
     return out;
 }
 
-void draw_clipped(TriangleList& list, const Triangle& t) {
+// The rows of a band and the count of triangles handed to the rasterizer.
+struct Band {
+    int32_t first, end;
+    uint32_t drawn;
+};
+
+void draw_in_band(const Triangle& t, float scale, const Band& band) {
+    draw_triangle_rows(t, scale, 0, band.first, band.end);
+}
+
+void draw_clipped(const TriangleList& list, const Triangle& t, Band& band) {
     const float near_z = list.near_z;
     const float scale = list.projection_scale;
     // A NaN z compares as in front.
@@ -67,8 +78,8 @@ void draw_clipped(TriangleList& list, const Triangle& t) {
     const int rear_count = int(behind[0]) + int(behind[1]) + int(behind[2]);
 
     if (rear_count == 0) {
-        draw_triangle(t, scale, 0);
-        list.drawn += 1;
+        draw_in_band(t, scale, band);
+        band.drawn += 1;
     } else if (rear_count == 1) {
         // F1 before F2 in the triangle's own order.
         const int b = behind[0] ? 0 : behind[1] ? 1 : 2;
@@ -77,9 +88,9 @@ void draw_clipped(TriangleList& list, const Triangle& t) {
         const Corner B = corner(t, b), F1 = corner(t, f1), F2 = corner(t, f2);
         const Corner Q1 = along(F1, B, crossing(near_z, F1, B));
         const Corner Q2 = along(F2, B, crossing(near_z, F2, B));
-        draw_triangle(with_corners(t, Q1, Q2, F1), scale, 0);
-        draw_triangle(with_corners(t, Q2, F1, F2), scale, 0);
-        list.drawn += 2;
+        draw_in_band(with_corners(t, Q1, Q2, F1), scale, band);
+        draw_in_band(with_corners(t, Q2, F1, F2), scale, band);
+        band.drawn += 2;
     } else if (rear_count == 2) {
         // The rear vertices slide towards the front one and keep their places.
         const int f = !behind[0] ? 0 : !behind[1] ? 1 : 2;
@@ -88,20 +99,24 @@ void draw_clipped(TriangleList& list, const Triangle& t) {
         for (int k = 0; k < 3; ++k) {
             if (k != f) c[k] = along(F, c[k], crossing(near_z, F, c[k]));
         }
-        draw_triangle(with_corners(t, c[0], c[1], c[2]), scale, 0);
-        list.drawn += 1;
+        draw_in_band(with_corners(t, c[0], c[1], c[2]), scale, band);
+        band.drawn += 1;
     }
 }
 
 }  // namespace
 
 void render_triangle_list(TriangleList& list) {
-    for (float& d : depth_buffer) d = 0.0f;
+    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) { render_triangle_list_rows(list, first, end); });
+}
+
+void render_triangle_list_rows(TriangleList& list, int32_t first, int32_t end) {
+    for (int32_t i = first * SCREEN_WIDTH; i < end * SCREEN_WIDTH; ++i) depth_buffer[i] = 0.0f;
 
     const Vec3 angles = list.camera_angles;
     const CameraTurn k = {fast_cos(angles.x), fast_cos(angles.y), fast_cos(angles.z),
                           fast_sin(angles.x), fast_sin(angles.y), fast_sin(angles.z)};
-    list.drawn = 0;
+    Band band = {first, end, 0};
 
     // A count beyond the storage would read past it: stop at the capacity.
     const uint32_t count = list.count < list.capacity ? list.count : list.capacity;
@@ -114,6 +129,7 @@ void render_triangle_list(TriangleList& list) {
         t.normal1 = turn(k, t.normal1);
         t.normal2 = turn(k, t.normal2);
         if (list.cull_back_faces != 0 && faces_away(t)) continue;
-        draw_clipped(list, t);
+        draw_clipped(list, t, band);
     }
+    if (first == 0) list.drawn = band.drawn;
 }

@@ -7,6 +7,7 @@
 #include "hw/display.h"
 #include "hw/keyboard.h"
 #include "hw/random.h"
+#include "hw/shared_random.h"
 #include "hw/timer.h"
 #include "math/float_bits.h"
 #include "math/scalar.h"
@@ -171,16 +172,20 @@ const SkyColours& sky_colours_for(float pitch) {
 }  // namespace
 
 void draw_playground_sky(float pitch) {
+    // The colours first, by this processor; then one draw per pixel, in
+    // row order.
     const SkyColours& sky = sky_colours_for(pitch);
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        const uint8_t* colours = sky.rows[y];
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            // random_next gives 31 bits, never a negative number: the
-            // unsigned remainder is the same and needs no sign fix-up.
-            const uint8_t colour = colours[uint32_t(random_next()) % SKY_DITHER_LEVELS];
-            put_pixel(x, y, colour);
+    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [&](int32_t first, int32_t end, RandomStream& stream) {
+        for (int32_t y = first; y < end; ++y) {
+            const uint8_t* colours = sky.rows[y];
+            for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+                // random_next gives 31 bits, never a negative number: the
+                // unsigned remainder is the same and needs no sign fix-up.
+                const uint8_t colour = colours[uint32_t(random_next(stream)) % SKY_DITHER_LEVELS];
+                put_pixel(x, y, colour);
+            }
         }
-    }
+    });
 }
 
 void add_playground_geometry(TriangleList& list) {
@@ -220,12 +225,14 @@ void glitch_frame(int32_t tick) {
     }
     // Four bytes at a time: the same XOR on every byte of the word.
     const uint32_t flicker = uint32_t(tick & 0xFF) * 0x01010101u;
-    uint32_t words[1];
-    for (int32_t i = 0; i < SCREEN_PIXELS; i += 4) {
-        __builtin_memcpy(words, back_buffer + i, 4);
-        words[0] ^= flicker;
-        __builtin_memcpy(back_buffer + i, words, 4);
-    }
+    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+        uint32_t words[1];
+        for (int32_t i = first * SCREEN_WIDTH; i < end * SCREEN_WIDTH; i += 4) {
+            __builtin_memcpy(words, back_buffer + i, 4);
+            words[0] ^= flicker;
+            __builtin_memcpy(back_buffer + i, words, 4);
+        }
+    });
 }
 
 void playground_frame(const Frame& frame) {

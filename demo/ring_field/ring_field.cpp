@@ -8,6 +8,7 @@
 #include "gfx/back_buffer.h"
 #include "hw/display.h"
 #include "hw/random.h"
+#include "hw/shared_work.h"
 #include "hw/timer.h"
 #include "math/sine.h"
 
@@ -104,14 +105,16 @@ void ring_field_frame(const Frame& frame) {
         int32_t a = stretched(spin_cos, x - SPIN_CENTRE_X);
         column_square[x] = a * a;
     }
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        int32_t b = stretched(spin_sin, y - SPIN_CENTRE_Y);
-        int32_t row_square = b * b;
-        uint8_t* row = back_buffer + y * SCREEN_WIDTH;
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            row[x] = uint8_t(~(((column_square[x] + row_square) >> RING_SHIFT) + frame.scene_frame));
+    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            int32_t b = stretched(spin_sin, y - SPIN_CENTRE_Y);
+            int32_t row_square = b * b;
+            uint8_t* row = back_buffer + y * SCREEN_WIDTH;
+            for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+                row[x] = uint8_t(~(((column_square[x] + row_square) >> RING_SHIFT) + frame.scene_frame));
+            }
         }
-    }
+    });
 
     // Read after the field: a slow frame may let the tick pass a whole second.
     if (tick_count % TICKS_PER_PALETTE == 0 || palette_id != PALETTE_SCENE0) {
@@ -120,5 +123,8 @@ void ring_field_frame(const Frame& frame) {
         show_under_palette(ring_field_palette);
     }
 
+    // The outline stays with this processor: a pixel plotted twice keeps
+    // its last colour, and whether a part is subdivided depends on every
+    // point of it.
     draw_sierpinski(0, 0, frame.ms % SMALLEST_SIDE + SMALLEST_SIDE, frame.scene_frame);
 }
