@@ -1,6 +1,7 @@
 """The benchmarks' output read and their figures printed: the host
 benchmarks' tables split into labels and numbers, and plain text tables.
 Shared by bench/frame_rate.py and bench/web_frame_rate.py."""
+import collections
 import os
 import re
 import subprocess
@@ -45,17 +46,24 @@ def fmt(value, digits=3):
 # end of a label ("facing box 1") is part of the label.
 NUMBER = re.compile(r"^-?\d+\.\d+%?$|^-?\d+%$")
 
+# One row of a benchmark's table: its label and its times in ms, None where
+# the table has no such column; over_tick is the share (0..1) of the runs
+# longer than a tick.
+Timing = collections.namedtuple("Timing", "label mean best slowest over_tick")
+
 
 def split_row(line):
-    """A table line as (label words, numbers): the trailing numeric cells
-    (a share ending in % dropped) and the text before them."""
+    """A table line as (label words, numbers, percentages): the trailing
+    numeric cells, those ending in % apart, and the text before them."""
     tokens = line.split()
-    numbers = []
+    numbers, percentages = [], []
     while tokens and NUMBER.match(tokens[-1]):
         token = tokens.pop()
-        if not token.endswith("%"):
+        if token.endswith("%"):
+            percentages.insert(0, float(token[:-1]))
+        else:
             numbers.insert(0, float(token))
-    return tokens, numbers
+    return tokens, numbers, percentages
 
 
 def run_bench(build_dir, name, *arguments):
@@ -69,45 +77,50 @@ def run_bench(build_dir, name, *arguments):
 
 
 def timed_rows(output):
-    """Rows of a benchmark's first table, each (label, mean or None, best).
-    The header line names the columns; with a single time column, that time
-    is a best of N (both view benchmarks time that way)."""
+    """The rows of a benchmark's first table, as Timing. The header line
+    names the columns: a table of frames (bench/timing.h) has mean, best and
+    slowest ms and the share over a tick; a table of steps a best alone."""
     rows, header = [], None
     for line in output.splitlines():
         if not line.strip():
             if rows:
                 break  # a second table follows: not ours
             continue
-        words, numbers = split_row(line)
+        words, numbers, percentages = split_row(line)
         if not numbers:
             if "ms" in line:
                 header = line.lower()
             continue
         if header is None:
             continue
-        has_mean = "mean" in header
-        mean = numbers[-2] if has_mean and len(numbers) >= 2 else None
-        best = numbers[-1]
-        rows.append((" ".join(words), mean, best))
+        label = " ".join(words)
+        if "slowest" in header and len(numbers) >= 3 and percentages:
+            mean, best, slowest = numbers[-3:]
+            rows.append(Timing(label, mean, best, slowest, percentages[0] / 100))
+        elif "mean" in header and len(numbers) >= 2:
+            rows.append(Timing(label, numbers[-2], numbers[-1], None, None))
+        else:
+            rows.append(Timing(label, None, numbers[-1], None, None))
     return rows
 
 
 def scene_rows(output):
-    """bench_scene_frames' rows: scene, t, view, mean, best."""
+    """bench_scene_frames' rows: (scene, t, view, Timing)."""
     rows = []
-    for label, mean, best in timed_rows(output):
-        match = re.match(r"^(\d+)\s+(\d+(?:\.\d+)?)\s*(.*)$", label)
+    for timing in timed_rows(output):
+        match = re.match(r"^(\d+)\s+(\d+(?:\.\d+)?)\s*(.*)$", timing.label)
         if match:
-            rows.append((int(match.group(1)), match.group(2), match.group(3), mean, best))
+            rows.append((int(match.group(1)), match.group(2), match.group(3), timing._replace(label=match.group(3))))
     return rows
 
 
 def worst_view(output, prefer=None):
-    """The row of a view benchmark whose label contains `prefer`, else its slowest row."""
+    """The Timing of a view benchmark's row whose label contains `prefer`,
+    else its slowest view (by the mean where there is one)."""
     rows = timed_rows(output)
     if not rows:
         return None
     for row in rows:
-        if prefer and prefer in row[0].lower():
+        if prefer and prefer in row.label.lower():
             return row
-    return max(rows, key=lambda r: r[2])
+    return max(rows, key=lambda r: r.mean if r.mean is not None else r.best)

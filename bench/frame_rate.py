@@ -14,10 +14,13 @@ group per program (--program picks one).
 native: each program's code at native speed, in the i386 host build that
 stands for it (build/bench_*_i386 for x87, build/bench_*_i386_sse2 for
 SSE2). Runs bench_scene_frames (every scene at moments of the programme
-with no key held) and takes the worst views of the two interactive scenes
-from bench_mandelbrot (inside the set) and bench_playground (facing the
-floor). Milliseconds per frame, mean and best of N, as a share of one tick
-(16.7 ms) and of a quarter tick (4.2 ms). About half a minute a program.
+with no key held) and takes the slowest views of the two interactive
+scenes from bench_mandelbrot (the slowest view the explorer draws: every
+sample inside the set, off the bulb's centre) and bench_playground (facing
+the floor). Milliseconds per frame of N: the mean, the best and the
+slowest frame, the share of frames longer than a tick, and the mean as a
+share of one tick (16.7 ms) and of a quarter tick (4.2 ms). About half a
+minute a program.
 
 qemu: boots build/demo.img in QEMU in real time (no icount: the guest
 clock is the host's, so frames per second are what a user would see) and
@@ -102,7 +105,7 @@ def native_outputs(args, programs):
 
 
 def native_figures(args, program, outputs, worst_labels):
-    """One program's rows {(scene, t, view): (mean, best, N, source)} in the
+    """One program's rows {(scene, t, view): (Timing, N, source)} in the
     benchmarks' order, and its start-up time in ms (None if not printed).
     worst_labels: the views chosen for scenes 5 and 8 by an earlier program,
     so that every program's columns time the same views."""
@@ -112,26 +115,32 @@ def native_figures(args, program, outputs, worst_labels):
     start_output = outputs["start_up"]
 
     rows = {}
-    for scene, t, view, mean, best in scene_rows(frames_output):
-        rows[(scene, t, view)] = (mean, best, args.frames, "scene_frames")
-    # The slowest of its views: one inside the set, where no sample escapes.
+    for scene, t, view, timing in scene_rows(frames_output):
+        rows[(scene, t, view)] = (timing, args.frames, "scene_frames")
+    # The slowest view the explorer draws: every sample inside the set.
     bulb = worst_view(mandelbrot_output, worst_labels.get(5))
     if bulb:
-        worst_labels.setdefault(5, bulb[0])
-        rows[(5, "125.0", bulb[0] + " (branch alone)")] = (bulb[1], bulb[2], args.repeats, "mandelbrot")
+        worst_labels.setdefault(5, bulb.label)
+        rows[(5, "125.0", "slowest view: " + bulb.label + " (picture alone)")] = (bulb, args.repeats, "mandelbrot")
     floor = worst_view(playground_output, worst_labels.get(8, "floor"))
     if floor:
-        worst_labels.setdefault(8, floor[0])
-        rows[(8, "195.0", floor[0])] = (floor[1], floor[2], args.repeats, "playground")
+        worst_labels.setdefault(8, floor.label)
+        rows[(8, "195.0", floor.label)] = (floor, args.repeats, "playground")
     if not rows:
         print("%s: could not read the benchmarks' tables; here they are as they stand:" % program.name)
         for output in (frames_output, mandelbrot_output, playground_output):
             print(output)
     start_up = None
-    for label, _, best in timed_rows(start_output):
-        if label == "total":
-            start_up = best
+    for timing in timed_rows(start_output):
+        if timing.label == "total":
+            start_up = timing.best
     return rows, start_up
+
+
+def mean_or_best(timing):
+    if timing is None:
+        return None
+    return timing.mean if timing.mean is not None else timing.best
 
 
 def share(ms, of):
@@ -158,8 +167,8 @@ def native(args):
     headers = ["scene", "t (s)", "view", "N"]
     groups = []
     for program in programs:
-        groups.append((program.name + " program, ms per frame", len(headers), 4))
-        headers += ["mean", "best", "/tick", "/quarter"]
+        groups.append((program.name + " program, ms per frame", len(headers), 6))
+        headers += ["mean", "best", "slowest", ">tick", "/tick", "/quarter"]
     both = len(programs) == 2
     if both:
         headers.append("%s/%s" % (programs[0].name, programs[1].name))
@@ -168,25 +177,22 @@ def native(args):
     for key in keys:
         found = [figures[p.name][0].get(key) for p in programs]
         known = [f for f in found if f is not None]
-        row = [key[0], key[1], key[2], known[0][2]]
+        row = [key[0], key[1], key[2], known[0][1]]
         for f in found:
-            mean, best = (f[0], f[1]) if f else (None, None)
-            ms = mean if mean is not None else best
-            row += [fmt(mean), fmt(best), share(ms, TICK_MS), share(ms, QUARTER_TICK_MS)]
+            timing = f[0] if f else None
+            ms = mean_or_best(timing)
+            over = None if timing is None or timing.over_tick is None else "%.0f%%" % (timing.over_tick * 100)
+            row += [fmt(timing and timing.mean), fmt(timing and timing.best), fmt(timing and timing.slowest),
+                    over or "-", share(ms, TICK_MS), share(ms, QUARTER_TICK_MS)]
         if both:
-            a, b = found
-            ratio = None
-            if a and b:
-                ms_a = a[0] if a[0] is not None else a[1]
-                ms_b = b[0] if b[0] is not None else b[1]
-                ratio = ms_a / ms_b if ms_b else None
-            row.append(fmt(ratio, 2))
-        row.append(known[0][3])
+            a, b = (mean_or_best(f[0] if f else None) for f in found)
+            row.append(fmt(a / b if a is not None and b else None, 2))
+        row.append(known[0][2])
         table.append(row)
-    right = [True, True, False, True] + [True] * (4 * len(programs) + both) + [False]
+    right = [True, True, False, True] + [True] * (6 * len(programs) + both) + [False]
     print_table(headers, table, right, groups)
-    print("/tick, /quarter: the mean (or the best where only a best is given) over one tick "
-          "(%.1f ms) and over a quarter tick (%.1f ms)." % (TICK_MS, QUARTER_TICK_MS))
+    print(">tick: the share of the N frames longer than a tick. /tick, /quarter: the mean over one "
+          "tick (%.1f ms) and over a quarter tick (%.1f ms)." % (TICK_MS, QUARTER_TICK_MS))
     if both:
         print("%s/%s: how many times faster the %s program draws that frame." %
               (programs[0].name, programs[1].name, programs[1].name))

@@ -1,5 +1,8 @@
-// Prints how long scene 5 takes to draw its picture, running the image's own
-// code (the i386 build has its code generation); one tick is 16.7 ms.
+// Prints how long the Mandelbrot explorer takes to draw its picture of each
+// view, running the image's own code (the i386 build has its code
+// generation); one tick is 16.7 ms. The first table holds views the
+// explorer draws, the slowest of them among them; the plain definition's
+// time for the default view follows in a table of its own.
 //   build/bench_mandelbrot_i386 [repeats [view number]]
 #include <cstdio>
 #include <cstdlib>
@@ -14,15 +17,16 @@
 
 namespace {
 
-double best_frame_ms(int repeats, const MandelbrotView& view, void (*draw)(const MandelbrotView&, float)) {
-    return best_ms(repeats, [&] { draw(view, 125.0f); });
+Timings time_view(int repeats, const MandelbrotView& view, void (*draw)(const MandelbrotView&, float)) {
+    return time_runs(repeats, [&] { draw(view, 125.0f); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeats = argc > 1 ? std::atoi(argv[1]) : 20;
-    if (repeats < 1) repeats = 1;
+    const char* usage = "[repeats (20) [view number 0-4, alone]]";
+    check_arguments(argc, argv, 2, usage);
+    const int repeats = number_argument(argc, argv, 1, 20, 1, 100000, usage);
     sim::power_on();
     build_sin_table();
     build_colour_ring();
@@ -45,19 +49,20 @@ int main(int argc, char** argv) {
         {"period-4 bulb, off centre", {-1.2707f, 0.0f, 1000.0f, 0.5f, 1.0f, 0.0f}},
     };
     // A view number picks one row, for instruction counts under callgrind.
-    int only = argc > 2 ? std::atoi(argv[2]) : -1;
-    std::printf("%-30s %10s %10s\n", "draw_mandelbrot, view", "ms/frame", "of a tick");
-    int index = 0;
-    for (const Row& r : rows) {
-        if (only >= 0 && index++ != only) continue;
-        double ms = best_frame_ms(repeats, r.value, draw_mandelbrot);
-        std::printf("%-30s %10.3f %9.1f%%\n", r.view, ms, ms / TICK_MS * 100);
+    const int count = int(sizeof rows / sizeof rows[0]);
+    const int only = number_argument(argc, argv, 2, -1, 0, count - 1, usage);
+    print_frame_header(30, "draw_mandelbrot, view");
+    for (int i = 0; i < count; ++i) {
+        if (only >= 0 && i != only) continue;
+        print_frame_row(30, rows[i].view, time_view(repeats, rows[i].value, draw_mandelbrot));
     }
     // The definition, pixel by pixel, for the default view: what the fast
-    // form saves.
+    // form saves. Not a view of its own: the explorer never draws this way.
     if (only < 0) {
-        double ms = best_frame_ms(repeats < 3 ? repeats : 3, rows[0].value, draw_mandelbrot_by_definition);
-        std::printf("%-30s %10.3f %9.1f%%\n", "default, by the definition", ms, ms / TICK_MS * 100);
+        std::printf("\n");
+        print_frame_header(30, "by the definition, view");
+        print_frame_row(30, rows[0].view,
+                        time_view(repeats < 3 ? repeats : 3, rows[0].value, draw_mandelbrot_by_definition));
     }
     return 0;
 }

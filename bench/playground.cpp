@@ -1,8 +1,8 @@
-// Prints how long scene 8 takes to draw one frame on this machine, running
-// the image's own code (the i386 build has its code generation): play
-// frames facing box 1, the QR box, the floor and the sky (best of N), the
-// intro with its camera jumps and glitch (mean over a run of frames), and
-// each stage of a play frame on its own.
+// Prints how long the playground takes to draw one frame on this machine,
+// running the image's own code (the i386 build has its code generation):
+// play frames facing box 1, the QR box, the floor and the sky (each drawn N
+// times: mean, best, slowest), the intro with its camera jumps and glitch (a
+// run of frames), and each stage of a play frame on its own (best of N).
 //   build/bench_playground_i386 [repeats]
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +33,9 @@ struct Placement {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeats = argc > 1 ? std::atoi(argv[1]) : 50;
+    const char* usage = "[repeats (50)]";
+    check_arguments(argc, argv, 1, usage);
+    const int repeats = number_argument(argc, argv, 1, 50, 1, 100000, usage);
     random_state = 0x12346969u;
     build_sin_table();
     build_colour_ring();
@@ -47,14 +49,13 @@ int main(int argc, char** argv) {
         {"play, facing the floor", 195.0f, 1.5707964f, 0.0f},
         {"play, facing the sky", 195.0f, -1.5707964f, 0.0f},
     };
-    std::printf("%-34s %10s %8s\n", "scene 8 frame", "best ms", "of tick");
+    print_frame_header(34, "playground frame");
     for (const Placement& p : placements) {
-        double ms = best_ms(repeats, [&] {
+        print_frame_row(34, p.what, time_runs(repeats, [&] {
             playground_view.pitch = p.pitch;
             playground_view.yaw = p.yaw;
             playground_frame(frame_at(p.t));
-        });
-        std::printf("%-34s %10.3f %7.0f%%\n", p.what, ms, ms / TICK_MS * 100);
+        }));
     }
 
     // The intro as the programme draws it: the camera stays where the last
@@ -69,19 +70,10 @@ int main(int argc, char** argv) {
         playground_list.camera_angles = {0.0f, 0.0f, 0.0f};
         playground_view.pitch = 0.0f;
         playground_view.yaw = 0.0f;
-        const int frames = repeats * 8;
-        double sum = 0.0, best = 1e300, worst = 0.0;
-        for (int i = 0; i < frames; ++i) {
-            const double ms = time_ms([] { playground_frame(frame_at(185.0f)); });
-            sum += ms;
-            if (ms < best) best = ms;
-            if (ms > worst) worst = ms;
-        }
-        const double mean = sum / frames;
-        std::printf("\n%-34s %10s %10s %10s %8s\n", "intro, frames in a row", "mean ms", "best ms", "worst ms",
-                    "of tick");
-        std::printf("%-34s %10.3f %10.3f %10.3f %7.0f%%\n", "camera jumps, glitch", mean, best, worst,
-                    mean / TICK_MS * 100);
+        std::printf("\n");
+        print_frame_header(34, "intro, frames in a row");
+        print_frame_row(34, "camera jumps, glitch",
+                        time_runs(repeats * 8, [] { playground_frame(frame_at(185.0f)); }));
     }
 
     // The stages of a play frame facing box 1.

@@ -44,8 +44,9 @@ Triangle screen_filling(const Texture* texture, const PixelShader* shader) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeats = argc > 1 ? std::atoi(argv[1]) : 20;
-    if (repeats < 1) repeats = 1;
+    const char* usage = "[repeats (20)]";
+    check_arguments(argc, argv, 1, usage);
+    const int repeats = number_argument(argc, argv, 1, 20, 1, 100000, usage);
     random_state = 12345;  // fixed ripple centres: no clock to read here
     build_sin_table();
     build_colour_ring();

@@ -4,7 +4,9 @@
 // scene, then draw_frame is timed over and over. The worst views of the two
 // interactive scenes (inside the set, facing the floor) need keys held for
 // a long time; bench_mandelbrot and bench_playground time them directly.
-//   build/bench_scene_frames_i386 [frames] [run-up stride]
+//   build/bench_scene_frames_i386 [frames [run-up stride]]
+// Each moment's frame is drawn `frames` times: mean, fastest and slowest
+// frame, and the share of them longer than a tick.
 //
 // Between two moments the programme runs like a slower machine would: from
 // scene 2 on, one frame is drawn every `stride` ticks (default 6). Those
@@ -46,10 +48,10 @@ void run_up_to(float t, int stride) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = argc > 1 ? std::atoi(argv[1]) : 60;
-    if (frames < 1) frames = 1;
-    int stride = argc > 2 ? std::atoi(argv[2]) : 6;
-    if (stride < 1) stride = 1;
+    const char* usage = "[frames (60) [run-up stride (6)]]";
+    check_arguments(argc, argv, 2, usage);
+    const int frames = number_argument(argc, argv, 1, 60, 1, 100000, usage);
+    const int stride = number_argument(argc, argv, 2, 6, 1, 600, usage);
     sim::power_on();
     sim::set_cmos_date_time(2026, 12, 20, 12, 34, 56);
     sim::start_programme();
@@ -70,8 +72,9 @@ int main(int argc, char** argv) {
         {8, 195.0f, "play, facing box 1 (no keys)"},
     };
     std::printf("%d frames at each moment; run-up stride %d\n", frames, stride);
-    std::printf("%-6s %-8s %-30s %10s %10s %10s\n", "scene", "t (s)", "view", "mean ms",
-                "best ms", "of a tick");
+    char label[80];
+    std::snprintf(label, sizeof label, "%-6s %-8s %s", "scene", "t (s)", "view");
+    print_frame_header(46, label);
     for (const Moment& m : moments) {
         run_up_to(m.t, stride);
         if (scene_index != m.scene) {
@@ -81,17 +84,10 @@ int main(int argc, char** argv) {
         // The clocks stand still while timing, so the scene keeps drawing
         // the same moment; its own state (frame count, discs, generator)
         // moves on as it would.
-        double best = 1e300, total = 0;
-        for (int i = 0; i < frames; ++i) {
-            double ms = time_ms(draw_frame);
-            frame_ready = 0;
-            total += ms;
-            if (ms < best) best = ms;
-        }
-        double mean = total / frames;
-        std::printf("%-6d %-8.1f %-30s %10.3f %10.3f %9.1f%%\n", m.scene, m.t, m.view, mean, best,
-                    mean / TICK_MS * 100);
-        std::fflush(stdout);
+        const Timings t = time_runs(frames, [] { frame_ready = 0; }, draw_frame);
+        frame_ready = 0;
+        std::snprintf(label, sizeof label, "%-6d %-8.1f %s", m.scene, m.t, m.view);
+        print_frame_row(46, label, t);
     }
     return 0;
 }

@@ -15,13 +15,10 @@
 #include "tables/colour_ring.h"
 #include "tables/random_points.h"
 
-namespace {
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    int repeats = argc > 1 ? std::atoi(argv[1]) : 5;
-    if (repeats < 1) repeats = 1;
+    const char* usage = "[repeats (5)]";
+    check_arguments(argc, argv, 1, usage);
+    const int repeats = number_argument(argc, argv, 1, 5, 1, 100000, usage);
     sim::power_on();
 
     struct Row {

@@ -113,16 +113,17 @@ def report(build_dir, frames=60, stride=6, chromium=None):
     print("== web: the web build in headless Chromium, beside %s (%s)" % (bench, build_dir))
     sys.stdout.flush()
     native = bench_output.scene_rows(bench_output.run_bench(build_dir, bench, frames, stride))
-    moments = [(scene, float(t)) for scene, t, _, _, _ in native]
+    moments = [(scene, float(t)) for scene, t, _, _ in native]
     for t, _, _, view, name, prefer in WORST_VIEWS:
         row = bench_output.worst_view(bench_output.run_bench(build_dir, native_bench(build_dir, name), frames),
                                     prefer)
         scene = 5 if "mandelbrot" in name else 8
         if row and any(abs(t - m) < 1e-9 for _, m in moments):
-            native.append((scene, "%.1f" % t, view + " (%s)" % native_bench(build_dir, name), row[1], row[2]))
+            native.append((scene, "%.1f" % t, view + " (%s)" % native_bench(build_dir, name), row))
     web = measure(build_dir, moments, frames, stride, chromium)
     rows = []
-    for (scene, t, view, native_mean, native_best), (web_scene, web_mean, web_best) in zip(native, web):
+    for (scene, t, view, timing), (web_scene, web_mean, web_best) in zip(native, web):
+        native_mean, native_best = timing.mean, timing.best
         if web_scene != scene:
             view += " (web run in scene %d)" % web_scene
         native_ms = native_mean if native_mean is not None else native_best
@@ -134,8 +135,7 @@ def report(build_dir, frames=60, stride=6, chromium=None):
          "web x tick"],
         rows, [True, True, False, True, True, True, True, True, True])
     print("ms per frame, %d frames at each moment, run-up stride %d: the whole frame (draw_frame) in "
-          "the web build; natively that too, but the Mandelbrot view times the branch alone and the "
-          "view benchmarks give a best only. web/native: web mean over native mean (or best). "
+          "the web build; natively that too, but the Mandelbrot view times its picture alone. web/native: web mean over native mean (or best). "
           "web x tick: the web mean over one tick (%.1f ms)." % (frames, stride, bench_output.TICK_MS))
     sys.stdout.flush()
 

@@ -1,6 +1,7 @@
 #include "host/sim/machine.h"
 
 #include "boot/start_up.h"
+#include "host/sim/core_memory.h"
 #include "demo/sequencer.h"
 #include "hw/timer.h"
 #include "hw/video_memory.h"
@@ -13,6 +14,7 @@ constexpr uint8_t DAC_TOP_BITS_SHIFT = 4;  // a level's top two bits fill the lo
 }  // namespace
 
 void power_on() {
+    reset_core_memory();
     clear_port_writes();
     reset_vga();
     reset_pics();

@@ -3,9 +3,9 @@
 // the core, so that the web build runs it too; host/sim/harness.h adds what
 // the hosted builds' tests and tools check with the C++ library.
 //
-// The core's own globals (clocks, scene state, tables) cannot be reset, so
-// every test that starts the programme runs in a process of its own; ctest
-// runs each GoogleTest case separately.
+// Power-on brings the core's own globals (clocks, scene state, tables) back
+// to the values a loader leaves them with (host/sim/core_memory.h), so one
+// process can start the programme any number of times.
 #pragma once
 #include <stdint.h>
 
@@ -23,8 +23,8 @@ constexpr int DISPLAY_WIDTH = 320;  // mode 13h
 constexpr int DISPLAY_HEIGHT = 200;
 constexpr int RGB_FRAME_BYTES = DISPLAY_WIDTH * DISPLAY_HEIGHT * 3;
 
-// Every model back to its power-on state, the port log emptied, video
-// memory cleared.
+// The core's memory as a loader leaves it, every model back to its power-on
+// state, the port log emptied, video memory cleared.
 void power_on();
 // The core's start_up: everything before the frame loop.
 void start_programme();

@@ -57,6 +57,7 @@ set(WEB_LINK_FLAGS --no-entry --export=__wasm_call_ctors -z stack-size=1048576
 
 set(WEB_SOURCES ${CORE_SOURCES} ${SIM_MACHINE_SOURCES}
   host/player/pacer.cpp
+  host/web/core_memory.cpp
   host/web/exports.cpp
   host/web/port_log.cpp
   host/web/processors.cpp)

@@ -215,7 +215,12 @@ std::vector<ProcessorCase> cases_of_this_build() {
     return cases;
 }
 
-class ProgrammeFramesOnProcessors : public ::testing::TestWithParam<ProcessorCase> {};
+class ProgrammeFramesOnProcessors : public ::testing::TestWithParam<ProcessorCase> {
+  protected:
+    // The count is the machine's, kept across power-on: the tests after
+    // this one find a machine of one processor again.
+    void TearDown() override { sim::set_processors(1, sim::Sharing::THREADS); }
+};
 
 TEST_P(ProgrammeFramesOnProcessors, MatchTheReference) {
     const ProcessorCase& c = GetParam();

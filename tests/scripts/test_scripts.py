@@ -3,7 +3,8 @@
 unknown or malformed argument exits 2, and neither installs, builds nor
 boots anything (the tools they would call are replaced by stand-ins that
 record their calls). install_deps.sh on a machine without apt-get stops
-with exit code 1. make_video.sh with a --to that ends before the GIF's
+with exit code 1. A benchmark given a count it cannot use stops with its
+usage. make_video.sh with a --to that ends before the GIF's
 first clip writes the video, no GIF, and leaves docs/demo.gif alone.
 
     python3 tests/scripts/test_scripts.py --build-dir build [--video]
@@ -79,6 +80,27 @@ def check_arguments(work):
               f"exit code {result.returncode}, calls {calls!r}, stderr {result.stderr[-300:]!r}")
 
 
+# The benchmarks take counts: a count they cannot use stops them with their
+# usage before they time anything (bench_scene_frames 0 once printed frames
+# of 1e+300 ms and exit code 0).
+BENCH_CASES = [
+    ("scene_frames", ["0"]), ("scene_frames", ["60", "-1"]), ("mandelbrot", ["ten"]),
+    ("mandelbrot", ["1", "9"]), ("playground", ["0"]), ("rasterizer", ["1", "2"]), ("start_up", ["1.5"]),
+]
+
+
+def check_bench_arguments(build):
+    for bench, arguments in BENCH_CASES:
+        path = os.path.join(build, "bench_%s_native" % bench)
+        if not os.access(path, os.X_OK):
+            check(f"{path} is built", False)
+            continue
+        result = subprocess.run([path] + arguments, capture_output=True, text=True, timeout=60)
+        check(f"bench_{bench} {' '.join(arguments)}: exit code 2, the usage, no table",
+              result.returncode == 2 and "usage:" in result.stderr and result.stdout == "",
+              f"exit code {result.returncode}, stdout {result.stdout[-200:]!r}, stderr {result.stderr[-200:]!r}")
+
+
 def check_without_apt(work):
     # Nothing on the PATH at all: no apt-get, no dpkg-query, none of the tools.
     empty = os.path.join(work, "empty")
@@ -118,6 +140,7 @@ def main():
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="scripts_test_") as work:
         check_arguments(work)
+        check_bench_arguments(os.path.abspath(args.build_dir))
         check_without_apt(work)
         if args.video:
             check_short_video(os.path.abspath(args.build_dir), work)
