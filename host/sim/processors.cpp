@@ -23,6 +23,18 @@ int32_t processors = 1;
 Sharing sharing = Sharing::THREADS;
 uint32_t scramble_key;
 int32_t threads_started;  // they run for the life of the process
+// A thread's place among the others, 1 .. threads_started; 0 for the
+// threads the test harness runs.
+thread_local int32_t processor_number;
+
+void run_other_processor(int32_t number) {
+    processor_number = number;
+    take_shared_work();
+}
+
+// Threads from an earlier, larger machine of the same process, and all of
+// them while one thread stands for the machine, keep out of the jobs.
+bool parked() { return sharing == Sharing::ONE_THREAD || processor_number >= processors; }
 }  // namespace
 
 void set_processors(int32_t count, Sharing how, uint32_t order_key) {
@@ -59,8 +71,8 @@ int32_t processor_threads_started() { return threads_started; }
 void start_other_processors() {
     if (sim::sharing != sim::Sharing::THREADS) return;
     while (sim::threads_started < sim::processors - 1) {
-        std::thread(take_shared_work).detach();
         ++sim::threads_started;
+        std::thread(sim::run_other_processor, sim::threads_started).detach();
     }
 }
 
@@ -71,8 +83,11 @@ uint32_t piece_order_key() { return sim::sharing == sim::Sharing::ONE_THREAD ? s
 void pause_processor() { sched_yield(); }
 
 void wait_while_unchanged(const volatile uint32_t* word, uint32_t seen) {
-    while (__atomic_load_n(word, __ATOMIC_ACQUIRE) == seen) {
-        syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    for (;;) {
+        const uint32_t now = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+        if (now != seen && !sim::parked()) return;
+        // Woken at every new job, to look again.
+        syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, now, nullptr, nullptr, 0);
     }
 }
 
