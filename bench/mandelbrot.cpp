@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     check_arguments(argc, argv, 2, usage);
     const int repeats = number_argument(argc, argv, 1, 20, 1, 100000, usage);
     sim::power_on();
+    take_processors_from_environment();
     build_sin_table();
     build_colour_ring();
 

@@ -80,14 +80,31 @@ int32_t sharing_processors() { return sim::processors; }
 
 uint32_t piece_order_key() { return sim::sharing == sim::Sharing::ONE_THREAD ? sim::scramble_key : 0; }
 
-void pause_processor() { sched_yield(); }
+void pause_processor() {
+    // Now and then the host's other threads get the core: on a host with
+    // fewer cores than simulated processors the one awaited may need it.
+    static thread_local uint32_t pauses;
+    if (++pauses % 64 == 0) {
+        sched_yield();
+    } else {
+        __builtin_ia32_pause();
+    }
+}
 
 void wait_while_unchanged(const volatile uint32_t* word, uint32_t seen) {
-    for (;;) {
+    // A frame's jobs come a few microseconds apart: look for a while before
+    // sleeping, which takes tens of microseconds to wake from.
+    constexpr int32_t LOOKS_BEFORE_SLEEP = 4000;
+    for (int32_t looks = 0;; ++looks) {
         const uint32_t now = __atomic_load_n(word, __ATOMIC_ACQUIRE);
         if (now != seen && !sim::parked()) return;
+        if (looks < LOOKS_BEFORE_SLEEP) {
+            pause_processor();
+            continue;
+        }
         // Woken at every new job, to look again.
         syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, now, nullptr, nullptr, 0);
+        looks = 0;
     }
 }
 

@@ -98,7 +98,9 @@ TEST_P(SharedWorkOn, EveryRowOnce) {
         }
     });
     for (int32_t y = 0; y < c.count; ++y) EXPECT_EQ(log.times[size_t(y)], 1) << "row " << y;
-    if (c.processors == 1) EXPECT_EQ(log.firsts, std::vector<int32_t>{0});
+    if (c.processors == 1) {
+        EXPECT_EQ(log.firsts, std::vector<int32_t>{0});
+    }
     if (c.sharing == sim::Sharing::ONE_THREAD) {
         // Every piece here, and not in the order of the rows.
         EXPECT_EQ(log.on_other_threads, 0);
