@@ -1,6 +1,7 @@
 #include "boot/start_up.h"
 
 #include "demo/sequencer.h"
+#include "hw/acpi.h"
 #include "hw/display.h"
 #include "hw/interrupts.h"
 #include "hw/processors.h"
@@ -13,8 +14,10 @@
 
 void start_up() {
     // Interrupts are still off: the slow tables are built before the clock
-    // starts, so their time never counts against the first scene. The
-    // other processors first: the ripple fields are shared among them.
+    // starts, so their time never counts against the first scene.
+    // What the machine is, first: the devices are chosen from it. Then the
+    // other processors: the ripple fields are shared among them.
+    read_machine_tables();
     start_other_processors();
     seed_random();
     build_sin_table();

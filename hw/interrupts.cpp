@@ -1,6 +1,7 @@
 #include "hw/interrupts.h"
 
 #include "hw/cpu.h"
+#include "hw/interrupt_hardware.h"
 #include "hw/keyboard.h"
 #include "hw/ports.h"
 
@@ -58,24 +59,34 @@ void remap_interrupt_controllers() {
     outb(PIC_SLAVE_DATA, OCW1_UNMASK_ALL);
 }
 
+void start_interval_timer() {
+    outb(PIT_COMMAND, PIT_CHANNEL0_RATE);
+    outb(PIT_CHANNEL0, PIT_RELOAD & 0xFF);
+    outb(PIT_CHANNEL0, PIT_RELOAD >> 8);
+}
+
 }  // namespace
+
+const InterruptHardware LEGACY_INTERRUPT_HARDWARE = {
+    remap_interrupt_controllers, irq0_entry, irq1_entry, 0, nullptr, start_interval_timer,
+};
 
 void setup_interrupts() {
     idt_descriptor.limit = uint16_t(IDT_GATES * sizeof(IdtGate) - 1);
     idt_descriptor.base = uint32_t(reinterpret_cast<uintptr_t>(&idt[0]));
 
-    remap_interrupt_controllers();
+    const InterruptHardware& hardware = choose_interrupt_hardware();
+    hardware.start_controllers();
 
-    set_gate(IRQ0_VECTOR, irq0_entry);
-    set_gate(IRQ1_VECTOR, irq1_entry);
+    set_gate(IRQ0_VECTOR, hardware.timer_entry);
+    set_gate(IRQ1_VECTOR, hardware.keyboard_entry);
     for (int vector = IRQ1_VECTOR + 1; vector <= LAST_IRQ_VECTOR; ++vector) {
         set_gate(vector, irq_ignore_entry);
     }
+    if (hardware.spurious_entry != nullptr) set_gate(hardware.spurious_vector, hardware.spurious_entry);
     load_idt();
 
-    outb(PIT_COMMAND, PIT_CHANNEL0_RATE);
-    outb(PIT_CHANNEL0, PIT_RELOAD & 0xFF);
-    outb(PIT_CHANNEL0, PIT_RELOAD >> 8);
+    hardware.start_timer();
 
     drain_keyboard_controller();
     enable_interrupts();

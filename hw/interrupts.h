@@ -1,4 +1,6 @@
-// The interrupt table, the two 8259 controllers and the 8254 timer.
+// The interrupt table, and the start of the tick and the keyboard's
+// interrupts: through the two 8259 controllers and the 8254 timer, or on a
+// PC without them through the APICs (hw/interrupt_hardware.h).
 #pragma once
 #include <stdint.h>
 
@@ -24,6 +26,7 @@ constexpr int IDT_GATES = 256;
 extern IdtGate idt[IDT_GATES];
 extern IdtDescriptor idt_descriptor;
 
-// Remaps the controllers, fills vectors 32-47, loads the table, starts the
-// 60 Hz timer and enables interrupts.
+// Starts the interrupt controllers the platform chose (the 8259s remapped
+// to vectors 32-47, or the APICs), fills vectors 32-47, loads the table,
+// starts the 60 Hz timer and enables interrupts.
 void setup_interrupts();

@@ -3,6 +3,7 @@
 #include "boot/start_up.h"
 #include "host/sim/core_memory.h"
 #include "demo/sequencer.h"
+#include "host/sim/physical_memory.h"
 #include "hw/timer.h"
 #include "hw/video_memory.h"
 
@@ -22,6 +23,7 @@ void power_on() {
     reset_cmos();
     reset_keyboard();
     reset_cpu();
+    clear_physical_memory();
     __builtin_memset(video_memory, 0, VIDEO_MEMORY_BYTES);
     tick_total = 0;
 }
