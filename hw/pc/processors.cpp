@@ -1,9 +1,121 @@
-// The PC's processors as the core sees them. Only the first one runs for
-// now: the others are started by hw/pc/processor_start.cpp.
+// The PC's other processors, started from the ACPI tables' list of local
+// APICs by INIT-SIPI-SIPI. Each runs the trampoline (hw/pc/processor_
+// trampoline.S) into processor_entry and then the core's take_shared_work,
+// with interrupts off for good: the tick and the keyboard stay with the
+// first processor. A processor that does not answer within the waits
+// below is left out, and the rest carry on; on a machine with one
+// processor, or none that answers, nothing changes.
+//
+// The trampoline's page, 0x10000-0x10FFF, is free by the time the frames
+// start: it is conventional memory on every PC (below the 640 KiB whose
+// top the BIOS may take for its extended data area), above the BIOS data
+// area (0x400-0x4FF) and the loader's stack (0x500-0x7BFF); our BIOS
+// loader uses it only as its disk buffer while it loads the program, and
+// the program itself lives at 16 MiB. The page is copied over once and
+// kept for good.
 #include "hw/processors.h"
 
-void start_other_processors() {}
-int32_t sharing_processors() { return 1; }
+#include "hw/acpi.h"
+#include "hw/interrupt_hardware.h"
+#include "hw/pc/apic_interrupts.h"
+#include "hw/pc/local_apic.h"
+#include "hw/pc/reference_clock.h"
+#include "hw/shared_work.h"
+
+extern "C" {
+extern const uint8_t processor_trampoline[], processor_trampoline_end[];
+extern const uint32_t processor_trampoline_address;  // the page the copy runs at
+extern const uint32_t processor_stack_count;         // the most that can start
+[[noreturn]] void processor_arrived();
+}
+
+// Processors that have come through the trampoline and take pieces of the
+// frames, besides the first. For a debugger as well as the core.
+volatile uint32_t processors_arrived;
+// The processor with this APIC ID is sent no STARTUP IPIs, so it never
+// answers: the tests' stand-in for a processor that does not start (a
+// patched image sets it). All ones for none.
+volatile uint32_t processor_held_in_reset = 0xFFFFFFFF;
+
+namespace {
+constexpr uint32_t PAGE_SHIFT = 12;
+constexpr uint32_t XAPIC_BROADCAST = 0xFF;  // no processor has it; IDs above are x2APIC only
+// The waits of the start: after INIT, between the two STARTUP IPIs, and
+// for the processors to come through after the second.
+constexpr uint32_t AFTER_INIT_US = 10000;
+constexpr uint32_t BETWEEN_STARTUPS_US = 200;
+constexpr uint32_t ARRIVAL_POLL_US = 100;
+constexpr uint32_t ARRIVAL_POLLS = 1000;  // 100 ms in all
+
+constexpr int32_t MOST_STARTED = ACPI_PROCESSORS_MAX;
+
+uint32_t arrived() { return __atomic_load_n(&processors_arrived, __ATOMIC_ACQUIRE); }
+
+void copy_trampoline() {
+    uint8_t* page = reinterpret_cast<uint8_t*>(uintptr_t(processor_trampoline_address));
+    const uint8_t* from = processor_trampoline;
+    while (from < processor_trampoline_end) *page++ = *from++;
+}
+
+// The APIC IDs to start: enabled processors of the tables other than this
+// one, each once, within the stacks there are.
+int32_t processors_to_start(uint32_t self, uint32_t* ids) {
+    int32_t count = 0;
+    for (uint32_t i = 0; i < machine_tables.processor_count && i < ACPI_PROCESSORS_MAX; ++i) {
+        const AcpiProcessor& p = machine_tables.processors[i];
+        if ((p.flags & PROCESSOR_ENABLED) == 0 || p.apic_id >= XAPIC_BROADCAST || p.apic_id == self) continue;
+        bool listed = false;
+        for (int32_t k = 0; k < count; ++k) listed = listed || ids[k] == p.apic_id;
+        if (listed || count >= int32_t(processor_stack_count)) continue;
+        ids[count++] = p.apic_id;
+    }
+    return count;
+}
+}  // namespace
+
+void start_other_processors() {
+    if (!machine_tables.has_madt || !local_apic_present()) return;
+    // The waits need a clock; without one the processors are not started.
+    if (!start_reference_clock(machine_tables)) return;
+    const uint32_t address = machine_tables.local_apic_address;
+    if (&choose_interrupt_hardware() == &APIC_INTERRUPT_HARDWARE) {
+        local_apic_enable(address, APIC_SPURIOUS_VECTOR);
+    } else if (address != LOCAL_APIC_DEFAULT_ADDRESS) {
+        // The 8259s' interrupts reach this processor through its local
+        // APIC's LINT0, which enabling it here would mask; the firmware has
+        // left it on at the default address, where it sends as it is.
+        return;
+    }
+    uint32_t ids[MOST_STARTED];
+    const int32_t count = processors_to_start(local_apic_id(), ids);
+    if (count == 0) return;
+    copy_trampoline();
+    const uint8_t vector = uint8_t(processor_trampoline_address >> PAGE_SHIFT);
+
+    // All of them at once: each wait is the same for one or for many.
+    bool sent[MOST_STARTED];
+    for (int32_t k = 0; k < count; ++k) sent[k] = local_apic_send_init(ids[k]);
+    delay_microseconds(AFTER_INIT_US);
+    for (int32_t round = 0; round < 2; ++round) {
+        if (round == 1) {
+            delay_microseconds(BETWEEN_STARTUPS_US);
+            if (int32_t(arrived()) == count) break;
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            if (sent[k] && ids[k] != processor_held_in_reset) sent[k] = local_apic_send_startup(ids[k], vector);
+        }
+    }
+    for (uint32_t poll = 0; poll < ARRIVAL_POLLS && int32_t(arrived()) < count; ++poll) {
+        delay_microseconds(ARRIVAL_POLL_US);
+    }
+}
+
+extern "C" void processor_arrived() {
+    __atomic_add_fetch(&processors_arrived, 1u, __ATOMIC_RELEASE);
+    take_shared_work();
+}
+
+int32_t sharing_processors() { return 1 + int32_t(arrived()); }
 uint32_t piece_order_key() { return 0; }
 void pause_processor() { asm volatile("pause" : : : "memory"); }
 void wait_while_unchanged(const volatile uint32_t* word, uint32_t seen) {
