@@ -1,7 +1,7 @@
 """How fast the demo draws its frames, scene by scene, in one table.
 
     python3 bench/frame_rate.py native --build-dir build [--frames 60] [--repeats 20]
-    python3 bench/frame_rate.py qemu --build-dir build [--accel kvm|tcg|both]
+    python3 bench/frame_rate.py qemu --build-dir build [--accel kvm|tcg|both] [--smp N]
     python3 bench/frame_rate.py all --build-dir build
     python3 bench/frame_rate.py web --build-dir build   (bench/web_frame_rate.py)
     ... [--program x87|sse2|both]
@@ -30,7 +30,10 @@ time from QEMU's start to the first frame. Under KVM where KVM can run this
 guest (tools/probe_kvm.py boots it to find out), and under pure emulation
 (TCG). No key is pressed until the end, where Down is held to face the
 floor of the playground. About three and a half minutes per accelerator
-and program.
+and program. With --smp N each program boots twice, on one processor and
+on N (under pure emulation each on a host thread of its own: -accel
+tcg,thread=multi), and a last table gives the frame rate on N over that on
+one, window by window.
 
 Prints figures only; it is not a test and never fails on a time.
 """
@@ -355,13 +358,15 @@ class QemuRun:
 FLOOR_WINDOW = "%.0f s after 200.5" % FLOOR_SECONDS
 
 
-def qemu_run(args, accel, program):
+def qemu_run(args, accel, program, smp=1):
     image = os.path.join(args.build_dir, "demo.img")
     symbols = symbol_addresses(os.path.join(args.build_dir, program.elf))
-    machine = Machine(image, accel=accel, extra=program.qemu_args)
+    # Pure emulation runs every processor on one host thread unless told.
+    option = "tcg,thread=multi" if accel == "tcg" and smp > 1 else accel
+    machine = Machine(image, accel=option, extra=program.qemu_args + ("-smp", str(smp)))
     guest = Guest(machine, symbols)
     run = QemuRun()
-    name = "%s %s" % (accel, program.name)
+    name = "%s %s -smp %d" % (accel, program.name, smp)
     try:
         boot_deadline = time.monotonic() + 60
         while time.monotonic() < boot_deadline:
@@ -402,11 +407,11 @@ def qemu_run(args, accel, program):
 
 
 def print_qemu_table(accel, image, runs):
-    """runs: [(program, QemuRun)], one column group each."""
+    """runs: [(name, QemuRun)], one column group each."""
     headers = ["scene", "window (s)", "view"]
     groups = []
-    for program, _ in runs:
-        groups.append((program.name + " program", len(headers), 5))
+    for name, _ in runs:
+        groups.append((name, len(headers), 5))
         headers += ["frames", "ticks", "frames/s", "ms/frame", "x tick"]
     windows = [(scene, "%.1f-%.1f" % (start, end), view) for scene, start, end, view in WINDOWS]
     floor_view = runs[0][1].floor_view
@@ -420,13 +425,39 @@ def print_qemu_table(accel, image, runs):
     print()
     print("QEMU, -accel %s, real time (no icount), %s" % (accel, image))
     print_table(headers, table, [True, True, False] + [True] * (5 * len(runs)), groups)
-    for program, run in runs:
+    for name, run in runs:
         print("%s: boot to first frame %.2f s from QEMU's start (guest tick %d); guest clock ran at %.3f of real time"
-              % (program.name, run.boot_s, run.boot_ticks, run.guest_rate))
+              % (name, run.boot_s, run.boot_ticks, run.guest_rate))
         if run.floor_view != floor_view:
-            print("%s: %s" % (program.name, run.floor_view))
+            print("%s: %s" % (name, run.floor_view))
         if run.bad:
-            print("%s: the guest died: %s" % (program.name, ", ".join(e["event"] for e in run.bad)))
+            print("%s: the guest died: %s" % (name, ", ".join(e["event"] for e in run.bad)))
+    sys.stdout.flush()
+
+
+def frames_per_second(counted):
+    if counted is None or counted[0] <= 0 or counted[1] <= 0:
+        return None
+    return counted[0] * TICKS_PER_SECOND / counted[1]
+
+
+def print_speed_up_table(accel, smp, pairs):
+    """pairs: [(program name, run on one processor, run on smp)]: the frame
+    rate on smp over the rate on one, window by window."""
+    headers = ["scene", "window (s)", "view"] + ["%s x" % name for name, _, _ in pairs]
+    windows = [(scene, "%.1f-%.1f" % (start, end), view) for scene, start, end, view in WINDOWS]
+    windows.append((8, FLOOR_WINDOW, pairs[0][1].floor_view))
+    table = []
+    for i, window in enumerate(windows):
+        row = list(window)
+        for _, one, many in pairs:
+            a = frames_per_second(one.counts[i]) if i < len(one.counts) else None
+            b = frames_per_second(many.counts[i]) if i < len(many.counts) else None
+            row.append("%.2f" % (b / a) if a and b else "-")
+        table.append(row)
+    print()
+    print("QEMU, -accel %s: frames per second on -smp %d over -smp 1" % (accel, smp))
+    print_table(headers, table, [True, True, False] + [True] * len(pairs))
     sys.stdout.flush()
 
 
@@ -457,14 +488,25 @@ def qemu(args):
         else:
             print("TCG: pure emulation")
         sys.stdout.flush()
-        runs = []
+        runs, pairs = [], []
         for program in programs:
-            try:
-                runs.append((program, qemu_run(args, accel, program)))
-            except QemuError as error:
-                print("%s %s: QEMU failed: %s" % (accel, program.name, error))
+            counts = [1, args.smp] if args.smp > 1 else [1]
+            booted = []
+            for smp in counts:
+                name = program.name + (" -smp %d" % smp if args.smp > 1 else " program")
+                try:
+                    run = qemu_run(args, accel, program, smp)
+                except QemuError as error:
+                    print("%s %s: QEMU failed: %s" % (accel, name, error))
+                    continue
+                runs.append((name, run))
+                booted.append(run)
+            if len(booted) == 2:
+                pairs.append((program.name, booted[0], booted[1]))
         if runs:
             print_qemu_table(accel, image, runs)
+        if pairs:
+            print_speed_up_table(accel, args.smp, pairs)
 
 
 def main():
@@ -474,6 +516,8 @@ def main():
     parser.add_argument("--frames", type=int, default=60, help="native: frames timed at each moment")
     parser.add_argument("--repeats", type=int, default=20, help="native: repeats of each chosen view")
     parser.add_argument("--accel", choices=["kvm", "tcg", "both"], default="both", help="qemu: accelerator")
+    parser.add_argument("--smp", type=int, default=1, choices=range(1, 9), metavar="N",
+                        help="qemu: also boot on N processors, beside one (1 to 8)")
     parser.add_argument("--program", choices=["x87", "sse2", "both"], default="both",
                         help="which of the image's programs")
     args = parser.parse_args()

@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
     check_arguments(argc, argv, 2, usage);
     const int repeats = number_argument(argc, argv, 1, 20, 1, 100000, usage);
     sim::power_on();
-    take_processors_from_environment();
     build_sin_table();
     build_colour_ring();
 
@@ -52,6 +51,7 @@ int main(int argc, char** argv) {
     // A view number picks one row, for instruction counts under callgrind.
     const int count = int(sizeof rows / sizeof rows[0]);
     const int only = number_argument(argc, argv, 2, -1, 0, count - 1, usage);
+    take_processors_from_environment();
     print_frame_header(30, "draw_mandelbrot, view");
     for (int i = 0; i < count; ++i) {
         if (only >= 0 && i != only) continue;

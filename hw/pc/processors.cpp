@@ -1,5 +1,6 @@
 // The PC's other processors, started from the ACPI tables' list of local
-// APICs by INIT-SIPI-SIPI. Each runs the trampoline (hw/pc/processor_
+// APICs (or, on a BIOS machine without them, the MultiProcessor table's) by
+// INIT-SIPI-SIPI. Each runs the trampoline (hw/pc/processor_
 // trampoline.S) into processor_entry and then the core's take_shared_work,
 // with interrupts off for good: the tick and the keyboard stay with the
 // first processor. A processor that does not answer within the waits
@@ -17,6 +18,7 @@
 
 #include "hw/acpi.h"
 #include "hw/interrupt_hardware.h"
+#include "hw/mp_table.h"
 #include "hw/pc/apic_interrupts.h"
 #include "hw/pc/local_apic.h"
 #include "hw/pc/reference_clock.h"
@@ -57,12 +59,29 @@ void copy_trampoline() {
     while (from < processor_trampoline_end) *page++ = *from++;
 }
 
-// The APIC IDs to start: enabled processors of the tables other than this
+// The firmware's list of processors and the local APIC's address.
+struct ProcessorList {
+    const AcpiProcessor* processors;
+    uint32_t count;
+    uint32_t local_apic_address;
+};
+
+bool firmware_processors(ProcessorList& list) {
+    if (machine_tables.has_madt) {
+        list = {machine_tables.processors, machine_tables.processor_count, machine_tables.local_apic_address};
+        return true;
+    }
+    read_mp_table(mp_table);
+    list = {mp_table.processors, mp_table.processor_count, mp_table.local_apic_address};
+    return mp_table.found != 0;
+}
+
+// The APIC IDs to start: enabled processors of the list other than this
 // one, each once, within the stacks there are.
-int32_t processors_to_start(uint32_t self, uint32_t* ids) {
+int32_t processors_to_start(const ProcessorList& list, uint32_t self, uint32_t* ids) {
     int32_t count = 0;
-    for (uint32_t i = 0; i < machine_tables.processor_count && i < ACPI_PROCESSORS_MAX; ++i) {
-        const AcpiProcessor& p = machine_tables.processors[i];
+    for (uint32_t i = 0; i < list.count && i < ACPI_PROCESSORS_MAX; ++i) {
+        const AcpiProcessor& p = list.processors[i];
         if ((p.flags & PROCESSOR_ENABLED) == 0 || p.apic_id >= XAPIC_BROADCAST || p.apic_id == self) continue;
         bool listed = false;
         for (int32_t k = 0; k < count; ++k) listed = listed || ids[k] == p.apic_id;
@@ -74,10 +93,11 @@ int32_t processors_to_start(uint32_t self, uint32_t* ids) {
 }  // namespace
 
 void start_other_processors() {
-    if (!machine_tables.has_madt || !local_apic_present()) return;
+    ProcessorList list;
+    if (!local_apic_present() || !firmware_processors(list)) return;
     // The waits need a clock; without one the processors are not started.
     if (!start_reference_clock(machine_tables)) return;
-    const uint32_t address = machine_tables.local_apic_address;
+    const uint32_t address = list.local_apic_address;
     if (&choose_interrupt_hardware() == &APIC_INTERRUPT_HARDWARE) {
         local_apic_enable(address, APIC_SPURIOUS_VECTOR);
     } else if (address != LOCAL_APIC_DEFAULT_ADDRESS) {
@@ -87,7 +107,7 @@ void start_other_processors() {
         return;
     }
     uint32_t ids[MOST_STARTED];
-    const int32_t count = processors_to_start(local_apic_id(), ids);
+    const int32_t count = processors_to_start(list, local_apic_id(), ids);
     if (count == 0) return;
     copy_trampoline();
     const uint8_t vector = uint8_t(processor_trampoline_address >> PAGE_SHIFT);
