@@ -82,10 +82,13 @@ int32_t common_divisor(int32_t a, int32_t b) {
     return a;
 }
 
+enum class Order { AS_GIVEN, MAY_SCRAMBLE };
+
 // Puts the job on offer and returns its number.
-uint32_t offer(RowJob shared, void* context, int32_t count, int32_t pieces, int32_t marks_finished) {
+uint32_t offer(RowJob shared, void* context, int32_t count, int32_t pieces, int32_t marks_finished,
+               Order order = Order::MAY_SCRAMBLE) {
     int32_t multiplier = 1, offset = 0;
-    const uint32_t key = piece_order_key();
+    const uint32_t key = order == Order::MAY_SCRAMBLE ? piece_order_key() : 0;
     if (key != 0) {
         // A multiplier prime to the count of pieces makes a permutation.
         multiplier = int32_t(key % uint32_t(pieces)) | 1;
@@ -137,18 +140,32 @@ RowPiece row_piece(int32_t count, int32_t pieces, int32_t i) {
     return {count * i / pieces, count * (i + 1) / pieces};
 }
 
-void share_rows(RowJob job_rows, void* context, int32_t count, int32_t pieces_per_processor) {
+namespace {
+void share(RowJob job_rows, void* context, int32_t count, int32_t pieces_per_processor, Order order) {
     const int32_t pieces = piece_count(count, sharing_processors(), pieces_per_processor);
     if (pieces == 0) return;
     if (pieces == 1 || inside_a_job()) {
         job_rows(context, 0, count);
         return;
     }
-    const uint32_t number = offer(job_rows, context, count, pieces, 0);
+    const uint32_t number = offer(job_rows, context, count, pieces, 0, order);
     const Job j = read_job();
     uint32_t seen;
     for (int32_t i; (i = take_piece(number, pieces, &seen)) >= 0;) run_piece(j, number, i);
     wait_for_all_pieces(pieces);
+}
+}  // namespace
+
+void share_rows(RowJob job_rows, void* context, int32_t count, int32_t pieces_per_processor) {
+    share(job_rows, context, count, pieces_per_processor, Order::MAY_SCRAMBLE);
+}
+
+void share_rows_in_sequence(RowJob job_rows, void* context, int32_t count) {
+    share(job_rows, context, count, MOST_PIECES, Order::AS_GIVEN);
+}
+
+void wait_for_progress(const volatile int32_t* mark, int32_t value) {
+    while (__atomic_load_n(mark, __ATOMIC_ACQUIRE) < value) pause_processor();
 }
 
 void share_rows_in_order(RowJob shared, RowJob in_order, void* context, int32_t count,

@@ -41,6 +41,19 @@ void share_rows(RowJob job, void* context, int32_t count,
 void share_rows_in_order(RowJob shared, RowJob in_order, void* context, int32_t count,
                          int32_t pieces_per_processor = PIECES_PER_PROCESSOR);
 
+// One row at a time, handed out in the order of the rows and never
+// scrambled: for a wavefront, whose rows wait on the rows before them
+// (RowProgress below), so that a row is only taken once every row above it
+// has been.
+void share_rows_in_sequence(RowJob job, void* context, int32_t count);
+
+// A wavefront's marks: how far each row has come, set by the processor
+// drawing it and waited for by the one drawing the next.
+inline void mark_progress(volatile int32_t* mark, int32_t value) {
+    __atomic_store_n(mark, value, __ATOMIC_RELEASE);
+}
+void wait_for_progress(const volatile int32_t* mark, int32_t value);
+
 // What every processor but the first runs once started: it waits for a
 // job, takes pieces until none is left, and waits for the next.
 [[noreturn]] void take_shared_work();
@@ -50,6 +63,12 @@ template <typename Rows>
 void share_rows(int32_t count, const Rows& rows, int32_t pieces_per_processor = PIECES_PER_PROCESSOR) {
     share_rows([](void* context, int32_t first, int32_t end) { (*static_cast<const Rows*>(context))(first, end); },
                const_cast<Rows*>(&rows), count, pieces_per_processor);
+}
+
+template <typename Rows>
+void share_rows_in_sequence(int32_t count, const Rows& rows) {
+    share_rows_in_sequence([](void* context, int32_t first, int32_t end) { (*static_cast<const Rows*>(context))(first, end); },
+                           const_cast<Rows*>(&rows), count);
 }
 
 template <typename Shared, typename InOrder>

@@ -8,6 +8,7 @@
 #include "hw/keyboard.h"
 #include "hw/random.h"
 #include "hw/shared_random.h"
+#include "hw/shared_work.h"
 #include "hw/timer.h"
 #include "math/float_bits.h"
 #include "math/scalar.h"
@@ -206,23 +207,56 @@ void draw_playground_help(PlaygroundView& view) {
     draw_fading_help(view.help_alpha, view.help_fade_step, HELP_TEXT, HELP_TEXT_COUNT);
 }
 
-void glitch_frame(int32_t tick) {
-    // In place, top to bottom and left to right: a pixel may be read after
-    // it was rewritten, so smears carry down the screen.
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+namespace {
+// Columns between two marks of a glitched row's progress.
+constexpr int32_t GLITCH_MARK_COLUMNS = 32;
+// A pixel reads at most ROW_SHIFT_CENTRE columns right of itself, in the
+// row above (already glitched) and the row below (not yet).
+constexpr int32_t GLITCH_READ_AHEAD = ROW_SHIFT_CENTRE;
+constexpr uint32_t GLITCH_DRAWS_PER_ROW = 1 + SCREEN_WIDTH;
+
+int32_t glitch_progress[SCREEN_HEIGHT];
+
+void glitch_rows(int32_t first, int32_t end, RandomStream& stream, bool alone) {
+    for (int32_t y = first; y < end; ++y) {
         // random_next is never negative: unsigned remainders, the same values.
-        int32_t shift = int32_t(uint32_t(random_next()) % ROW_SHIFTS) - ROW_SHIFT_CENTRE;
+        int32_t shift = int32_t(uint32_t(random_next(stream)) % ROW_SHIFTS) - ROW_SHIFT_CENTRE;
         // get_pixel(x + shift, y - 1 + pick), its row clamp taken once a
         // row for each of the three picks.
         const uint8_t* sources[ROW_PICKS];
         for (int32_t pick = 0; pick < ROW_PICKS; ++pick) {
             sources[pick] = back_buffer + clampi(y - 1 + pick, 0, SCREEN_HEIGHT - 1) * SCREEN_WIDTH;
         }
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            int32_t pick = int32_t(uint32_t(random_next()) % ROW_PICKS);
-            put_pixel(x, y, sources[pick][clampi(x + shift, 0, SCREEN_WIDTH - 1)]);
+        for (int32_t x0 = 0; x0 < SCREEN_WIDTH; x0 += GLITCH_MARK_COLUMNS) {
+            const int32_t x1 = x0 + GLITCH_MARK_COLUMNS < SCREEN_WIDTH ? x0 + GLITCH_MARK_COLUMNS : SCREEN_WIDTH;
+            // A row on another processor waits until the row above has
+            // passed every column this stretch reads there, and has read
+            // every pixel of this row it will read before it is rewritten.
+            if (!alone && y > 0) {
+                const int32_t needed = x1 + GLITCH_READ_AHEAD;
+                wait_for_progress(&glitch_progress[y - 1], needed < SCREEN_WIDTH ? needed : SCREEN_WIDTH);
+            }
+            for (int32_t x = x0; x < x1; ++x) {
+                int32_t pick = int32_t(uint32_t(random_next(stream)) % ROW_PICKS);
+                put_pixel(x, y, sources[pick][clampi(x + shift, 0, SCREEN_WIDTH - 1)]);
+            }
+            if (!alone) mark_progress(&glitch_progress[y], x1);
         }
     }
+}
+}  // namespace
+
+void glitch_frame(int32_t tick) {
+    // In place, top to bottom and left to right: a pixel may be read after
+    // it was rewritten, so smears carry down the screen. The rows go as a
+    // wavefront: each a few columns behind the one above it.
+    const uint32_t start = random_state;
+    random_state = random_state_after(start, SCREEN_HEIGHT * GLITCH_DRAWS_PER_ROW);
+    for (int32_t& progress : glitch_progress) progress = 0;
+    share_rows_in_sequence(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+        RandomStream stream = {random_state_after(start, uint32_t(first) * GLITCH_DRAWS_PER_ROW)};
+        glitch_rows(first, end, stream, first == 0 && end == SCREEN_HEIGHT);
+    });
     // Four bytes at a time: the same XOR on every byte of the word.
     const uint32_t flicker = uint32_t(tick & 0xFF) * 0x01010101u;
     share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {

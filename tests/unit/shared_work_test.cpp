@@ -171,6 +171,39 @@ TEST_P(SharedWorkOn, JobAfterJob) {
     for (int32_t y = 0; y < c.count; ++y) ASSERT_EQ(sums[size_t(y)], 300 * 301 / 2) << "row " << y;
 }
 
+// A wavefront: each cell takes the cell left of it and cells of the row
+// above up to three columns right, the rows as share_rows_in_sequence
+// hands them out, each waiting on the marks of the row above. The result
+// must be the plain loop's, and no row may start before the row above.
+TEST_P(SharedWorkOn, AWavefrontGivesThePlainLoopsCells) {
+    constexpr int32_t ROWS = 60, COLUMNS = 40, AHEAD = 3, STRETCH = 8;
+    auto cell = [](const std::vector<uint32_t>& g, int32_t y, int32_t x) {
+        const uint32_t above = y > 0 ? g[size_t((y - 1) * COLUMNS + std::min(x + AHEAD, COLUMNS - 1))] : 7;
+        const uint32_t left = x > 0 ? g[size_t(y * COLUMNS + x - 1)] : uint32_t(y);
+        return above * 31 + left + 1;
+    };
+    std::vector<uint32_t> plain(ROWS * COLUMNS), shared(ROWS * COLUMNS);
+    for (int32_t y = 0; y < ROWS; ++y) {
+        for (int32_t x = 0; x < COLUMNS; ++x) plain[size_t(y * COLUMNS + x)] = cell(plain, y, x);
+    }
+    std::vector<int32_t> marks(ROWS, 0);
+    std::vector<int32_t> firsts;
+    std::atomic<int> pieces{0};
+    share_rows_in_sequence(ROWS, [&](int32_t first, int32_t end) {
+        pieces += 1;
+        for (int32_t y = first; y < end; ++y) {
+            for (int32_t x0 = 0; x0 < COLUMNS; x0 += STRETCH) {
+                const int32_t x1 = std::min(x0 + STRETCH, COLUMNS);
+                if (y > 0) wait_for_progress(&marks[size_t(y - 1)], std::min(x1 + AHEAD, COLUMNS));
+                for (int32_t x = x0; x < x1; ++x) shared[size_t(y * COLUMNS + x)] = cell(shared, y, x);
+                mark_progress(&marks[size_t(y)], x1);
+            }
+        }
+    });
+    EXPECT_EQ(shared, plain);
+    EXPECT_EQ(pieces, piece_count(ROWS, GetParam().processors, MOST_PIECES));
+}
+
 INSTANTIATE_TEST_SUITE_P(Processors, SharedWorkOn, ::testing::ValuesIn(SHARING_CASES),
                          [](const ::testing::TestParamInfo<SharingCase>& info) { return std::string(info.param.name); });
 
