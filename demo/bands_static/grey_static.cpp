@@ -11,7 +11,8 @@ void grey_static_frame(const Frame&) {
         palette_id = PALETTE_GREY;
     }
     // One draw per pixel, in row order.
-    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [](int32_t first, int32_t end, RandomStream& stream) {
+    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [](int32_t first, int32_t end, RandomStream& shared_stream) {
+        RandomStream stream = shared_stream;  // in a register across the byte stores
         for (int32_t y = first; y < end; ++y) {
             for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
                 put_pixel(x, y, random_next(stream) & 0xFF);

@@ -40,7 +40,7 @@ const PixelShader palette_cycle = {palette_cycle_shader, &box_shading};
 }  // namespace
 
 namespace {
-void hyperbola_rows(int32_t m, RandomStream& stream, int32_t first, int32_t end) {
+void hyperbola_rows(int32_t m, RandomStream stream, int32_t first, int32_t end) {
     for (int32_t y = first; y < end; ++y) {
         const int32_t row_offset = m + ROW_GRADIENT * y;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {

@@ -326,7 +326,11 @@ void draw_mandelbrot(const MandelbrotView& view, float t) {
     }
     // Rows one at a time to whichever processor is free: their costs
     // differ by a hundred times.
-    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+    // By value: the byte stores may alias anything reached by reference.
+    const wide_real* const column_cos = a_cos;
+    const wide_real* const column_sin = a_sin;
+    const wide_real centre_x = view.centre_x, centre_y = view.centre_y;
+    share_rows(SCREEN_HEIGHT, [=](int32_t first, int32_t end) {
         wide_real cr[SAMPLE_COLUMNS];
         wide_real ci[SAMPLE_COLUMNS];
         int32_t counts[SAMPLE_COLUMNS];
@@ -335,8 +339,8 @@ void draw_mandelbrot(const MandelbrotView& view, float t) {
             wide_real b_sin = b * sin_a;
             wide_real b_cos = b * cos_a;
             for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
-                cr[i] = view.centre_x + a_cos[i] - b_sin;
-                ci[i] = view.centre_y + a_sin[i] + b_cos;
+                cr[i] = centre_x + column_cos[i] - b_sin;
+                ci[i] = centre_y + column_sin[i] + b_cos;
             }
             mandelbrot_iterations_of(cr, ci, SAMPLE_COLUMNS, counts);
             // Each sample fills a pair of pixels. With blending off put_pixel

@@ -43,7 +43,8 @@ int32_t ramp(float sine) { return int32_t(double(sine) * RAMP_DEPTH + RAMP_MIDDL
 }  // namespace
 
 void draw_noise() {
-    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [](int32_t first, int32_t end, RandomStream& stream) {
+    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [](int32_t first, int32_t end, RandomStream& shared_stream) {
+        RandomStream stream = shared_stream;  // in a register across the byte stores
         // The spread grows in a float, so its whole part lags the exact
         // 1 + 0.64 y: row 50 spreads over 32 colours, not 33. A band takes
         // it up from row 0, step by step.

@@ -45,11 +45,14 @@ void diffuse_rows(DiffusionPass& pass, RgbCell* canvas, int32_t first, int32_t e
     // every addition gives. A cell receives from the cell before it (right),
     // from three cells of the row above and, in column 0, from the last
     // cell of the row before that (its below-right target by run index).
+    // The pass's words in locals: the cells' byte stores could alias them.
     uint32_t from_right = pass.from_right;
     uint32_t two_rows_down = pass.two_rows_down;
+    uint32_t incoming[2][SCREEN_WIDTH];
+    __builtin_memcpy(incoming, pass.incoming, sizeof incoming);
     for (int32_t y = first; y < end; ++y) {
-        uint32_t* here = pass.incoming[y & 1];
-        uint32_t* below = pass.incoming[(y + 1) & 1];
+        uint32_t* here = incoming[y & 1];
+        uint32_t* below = incoming[(y + 1) & 1];
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) below[x] = 0;
         below[0] = two_rows_down;
         bool last_row = y == SCREEN_HEIGHT - 1;
@@ -74,6 +77,7 @@ void diffuse_rows(DiffusionPass& pass, RgbCell* canvas, int32_t first, int32_t e
             }
         }
     }
+    __builtin_memcpy(pass.incoming, incoming, sizeof incoming);
     pass.from_right = from_right;
     pass.two_rows_down = two_rows_down;
 }

@@ -176,7 +176,8 @@ void draw_playground_sky(float pitch) {
     // The colours first, by this processor; then one draw per pixel, in
     // row order.
     const SkyColours& sky = sky_colours_for(pitch);
-    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [&](int32_t first, int32_t end, RandomStream& stream) {
+    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [&](int32_t first, int32_t end, RandomStream& shared_stream) {
+        RandomStream stream = shared_stream;  // in a register across the byte stores
         for (int32_t y = first; y < end; ++y) {
             const uint8_t* colours = sky.rows[y];
             for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
@@ -217,7 +218,7 @@ constexpr uint32_t GLITCH_DRAWS_PER_ROW = 1 + SCREEN_WIDTH;
 
 int32_t glitch_progress[SCREEN_HEIGHT];
 
-void glitch_rows(int32_t first, int32_t end, RandomStream& stream, bool alone) {
+void glitch_rows(int32_t first, int32_t end, RandomStream stream, bool alone) {
     for (int32_t y = first; y < end; ++y) {
         // random_next is never negative: unsigned remainders, the same values.
         int32_t shift = int32_t(uint32_t(random_next(stream)) % ROW_SHIFTS) - ROW_SHIFT_CENTRE;
