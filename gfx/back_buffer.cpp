@@ -116,10 +116,6 @@ void fill_rows(int32_t colour, int32_t first, int32_t end) {
     for (int32_t i = from; i < to; ++i) back_buffer[i] = uint8_t(colour & 0xFF);
 }
 
-void put_pixel_clipped(int32_t x, int32_t y, int32_t colour) {
-    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
-    put_pixel(x, y, colour & 0xFF);
-}
 
 void copy_rect(int32_t dst_x, int32_t dst_y, int32_t src_x, int32_t src_y, int32_t width,
                int32_t height) {

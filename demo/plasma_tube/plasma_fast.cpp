@@ -276,9 +276,12 @@ void prepare_plasma(float t) {
 }
 
 void draw_plasma_rows(RgbCell* canvas, int32_t first, int32_t end) {
-    const PreparedPlasma& p = prepared;
+    // The frame's values in locals: the rows' stores could alias the
+    // prepared record, and its values would be read again at every cell.
+    const PlasmaFrame frame = prepared.frame;
+    const Tint red = prepared.red, green = prepared.green, blue = prepared.blue;
     for (int32_t y = first; y < end; ++y) {
-        plasma_row(y, p.column_dx2, p.row_dy2, p.frame, p.red, p.green, p.blue, canvas + y * SCREEN_WIDTH);
+        plasma_row(y, prepared.column_dx2, prepared.row_dy2, frame, red, green, blue, canvas + y * SCREEN_WIDTH);
     }
 }
 
