@@ -135,6 +135,11 @@ int32_t piece_count(int32_t count, int32_t processors, int32_t pieces_per_proces
     return pieces;
 }
 
+int32_t shared_pieces(int32_t count, int32_t pieces_per_processor) {
+    if (inside_a_job()) return count > 0 ? 1 : 0;
+    return piece_count(count, sharing_processors(), pieces_per_processor);
+}
+
 RowPiece row_piece(int32_t count, int32_t pieces, int32_t i) {
     // count * pieces stays below 2^31: count is at most MOST_ROWS.
     return {count * i / pieces, count * (i + 1) / pieces};

@@ -17,6 +17,10 @@ constexpr int32_t PIECES_PER_PROCESSOR = 8;  // uneven rows still even out
 constexpr int32_t MOST_PIECES = 256;
 constexpr int32_t MOST_ROWS = 1 << 20;  // a longer job runs whole, on one processor
 
+// How many pieces share_rows would cut a job of `count` rows into here
+// and now: 1 on one processor or inside a job.
+int32_t shared_pieces(int32_t count, int32_t pieces_per_processor = PIECES_PER_PROCESSOR);
+
 // Rows first .. end-1 of a count cut into `pieces`.
 struct RowPiece {
     int32_t first, end;

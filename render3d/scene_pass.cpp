@@ -60,26 +60,16 @@ Triangle with_corners(const Triangle& t, const Corner& a, const Corner& b, const
     return out;
 }
 
-// The rows of a band and the count of triangles handed to the rasterizer.
-struct Band {
-    int32_t first, end;
-    uint32_t drawn;
-};
-
-void draw_in_band(const Triangle& t, float scale, const Band& band) {
-    draw_triangle_rows(t, scale, 0, band.first, band.end);
-}
-
-void draw_clipped(const TriangleList& list, const Triangle& t, Band& band) {
+// Hands the clipped triangles of t to emit, in the order they are drawn.
+template <typename Emit>
+void clip_near(const TriangleList& list, const Triangle& t, const Emit& emit) {
     const float near_z = list.near_z;
-    const float scale = list.projection_scale;
     // A NaN z compares as in front.
     const bool behind[3] = {t.p0.z < near_z, t.p1.z < near_z, t.p2.z < near_z};
     const int rear_count = int(behind[0]) + int(behind[1]) + int(behind[2]);
 
     if (rear_count == 0) {
-        draw_in_band(t, scale, band);
-        band.drawn += 1;
+        emit(t);
     } else if (rear_count == 1) {
         // F1 before F2 in the triangle's own order.
         const int b = behind[0] ? 0 : behind[1] ? 1 : 2;
@@ -88,9 +78,8 @@ void draw_clipped(const TriangleList& list, const Triangle& t, Band& band) {
         const Corner B = corner(t, b), F1 = corner(t, f1), F2 = corner(t, f2);
         const Corner Q1 = along(F1, B, crossing(near_z, F1, B));
         const Corner Q2 = along(F2, B, crossing(near_z, F2, B));
-        draw_in_band(with_corners(t, Q1, Q2, F1), scale, band);
-        draw_in_band(with_corners(t, Q2, F1, F2), scale, band);
-        band.drawn += 2;
+        emit(with_corners(t, Q1, Q2, F1));
+        emit(with_corners(t, Q2, F1, F2));
     } else if (rear_count == 2) {
         // The rear vertices slide towards the front one and keep their places.
         const int f = !behind[0] ? 0 : !behind[1] ? 1 : 2;
@@ -99,25 +88,16 @@ void draw_clipped(const TriangleList& list, const Triangle& t, Band& band) {
         for (int k = 0; k < 3; ++k) {
             if (k != f) c[k] = along(F, c[k], crossing(near_z, F, c[k]));
         }
-        draw_in_band(with_corners(t, c[0], c[1], c[2]), scale, band);
-        band.drawn += 1;
+        emit(with_corners(t, c[0], c[1], c[2]));
     }
 }
 
-}  // namespace
-
-void render_triangle_list(TriangleList& list) {
-    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) { render_triangle_list_rows(list, first, end); });
-}
-
-void render_triangle_list_rows(TriangleList& list, int32_t first, int32_t end) {
-    for (int32_t i = first * SCREEN_WIDTH; i < end * SCREEN_WIDTH; ++i) depth_buffer[i] = 0.0f;
-
+// Every triangle of the list in camera space, clipped, in drawing order.
+template <typename Emit>
+void turn_and_clip(const TriangleList& list, const Emit& emit) {
     const Vec3 angles = list.camera_angles;
     const CameraTurn k = {fast_cos(angles.x), fast_cos(angles.y), fast_cos(angles.z),
                           fast_sin(angles.x), fast_sin(angles.y), fast_sin(angles.z)};
-    Band band = {first, end, 0};
-
     // A count beyond the storage would read past it: stop at the capacity.
     const uint32_t count = list.count < list.capacity ? list.count : list.capacity;
     for (uint32_t i = 0; i < count; ++i) {
@@ -129,7 +109,62 @@ void render_triangle_list_rows(TriangleList& list, int32_t first, int32_t end) {
         t.normal1 = turn(k, t.normal1);
         t.normal2 = turn(k, t.normal2);
         if (list.cull_back_faces != 0 && faces_away(t)) continue;
-        draw_clipped(list, t, band);
+        clip_near(list, t, emit);
     }
-    if (first == 0) list.drawn = band.drawn;
+}
+
+void clear_depth_rows(int32_t first, int32_t end) {
+    for (int32_t i = first * SCREEN_WIDTH; i < end * SCREEN_WIDTH; ++i) depth_buffer[i] = 0.0f;
+}
+
+// A shared pass's triangles, turned and clipped once by the processor that
+// shares it, each with the rows it can reach; the bands only draw them.
+struct PassTriangle {
+    Triangle tri;
+    int32_t top, bottom;  // rows top .. bottom-1 at most
+};
+constexpr uint32_t PASS_TRIANGLES = 2048;
+PassTriangle pass_triangles[PASS_TRIANGLES];
+
+int32_t lowest(int32_t a, int32_t b, int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
+int32_t highest(int32_t a, int32_t b, int32_t c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
+}  // namespace
+
+void render_triangle_list(TriangleList& list) {
+    const uint32_t count = list.count < list.capacity ? list.count : list.capacity;
+    // One band: the plain pass. A list whose clipped triangles might not
+    // fit the pass's store: every band turns and clips it itself.
+    if (shared_pieces(SCREEN_HEIGHT) == 1 || count > PASS_TRIANGLES / 2) {
+        share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) { render_triangle_list_rows(list, first, end); });
+        return;
+    }
+    const float scale = list.projection_scale;
+    uint32_t n = 0;
+    turn_and_clip(list, [&](const Triangle& t) {
+        // The rows the rasterizer would find, from its own projection.
+        const int32_t y0 = project_vertex(t.p0, scale, 0).y;
+        const int32_t y1 = project_vertex(t.p1, scale, 0).y;
+        const int32_t y2 = project_vertex(t.p2, scale, 0).y;
+        pass_triangles[n++] = {t, lowest(y0, y1, y2), highest(y0, y1, y2)};
+    });
+    list.drawn = n;
+    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+        clear_depth_rows(first, end);
+        for (uint32_t i = 0; i < n; ++i) {
+            const PassTriangle& p = pass_triangles[i];
+            if (p.bottom <= first || p.top >= end) continue;
+            draw_triangle_rows(p.tri, scale, 0, first, end);
+        }
+    });
+}
+
+void render_triangle_list_rows(TriangleList& list, int32_t first, int32_t end) {
+    clear_depth_rows(first, end);
+    const float scale = list.projection_scale;
+    uint32_t drawn = 0;
+    turn_and_clip(list, [&](const Triangle& t) {
+        draw_triangle_rows(t, scale, 0, first, end);
+        drawn += 1;
+    });
+    if (first == 0) list.drawn = drawn;
 }
