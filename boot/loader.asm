@@ -25,6 +25,10 @@
 ; A20 gate (bit 0 the BIOS, bit 1 the 8042, bit 2 port 0x92), so that each
 ; can be tried alone on a machine where an earlier one would work (tests).
 ;
+; Assemble with -DMEMORY_QUERIES=N to ask the BIOS for the memory size only
+; some ways (bit 0 E820, bit 1 E801), so that the older E801 answer can be
+; tried on a BIOS that also answers E820 (tests).
+;
 ; Low memory while this runs:
 ;   0x00500-0x07BFF  stack (grows down from 0x7C00)
 ;   0x07C00-0x07DFF  the boot sector with its read routine
@@ -40,6 +44,12 @@ org 0x7E00
 A20_BY_BIOS     equ 1
 A20_BY_8042     equ 2
 A20_BY_PORT_92  equ 4
+
+%ifndef MEMORY_QUERIES
+%define MEMORY_QUERIES 3
+%endif
+MEMORY_BY_E820  equ 1
+MEMORY_BY_E801  equ 2
 
 PROGRAM_BASE    equ 0x1000000   ; 16 MiB: where the program is linked to run
 CHUNK_SEGMENT   equ 0x1000      ; chunk buffer at 0x10000, 64 KiB aligned,
@@ -169,10 +179,14 @@ choose_program:
 ; The program and its zero-initialised data must fit in RAM above 16 MiB.
 check_memory:
     mov dword [covered_end], PROGRAM_BASE
+%if MEMORY_QUERIES & MEMORY_BY_E820
     call covered_by_e820
     jnc .answered
+%endif
+%if MEMORY_QUERIES & MEMORY_BY_E801
     call covered_by_e801
     jnc .answered
+%endif
     mov si, memory_unknown_message
     jmp fail_needing_memory
 .answered:

@@ -9,12 +9,16 @@
 //   diff <(build/frame_hashes_i386 --to 240) <(build/frame_hashes_i386_sse2 --to 240)
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
 
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
+#include "host/output_file.h"
 #include "host/sim/frame_hash.h"
 #include "host/sim/harness.h"
 #include "host/sim/key_script.h"
@@ -81,7 +85,18 @@ int main(int argc, char** argv) {
                (unsigned long long)sim::hash_words(back_buffer, sizeof back_buffer),
                (unsigned long long)sim::hash_words(depth_buffer, sizeof depth_buffer),
                (unsigned long long)sim::presented_frame_hash());
+        // A full disk or a closed pipe ends the run, never a short listing
+        // that looks complete.
+        if (ferror(stdout)) {
+            fprintf(stderr, "frame_hashes: writing to standard output: %s\n", strerror(errno));
+            return 1;
+        }
         if (t >= options.to) break;
+    }
+    std::string error = finish_standard_output();
+    if (!error.empty()) {
+        fprintf(stderr, "frame_hashes: %s\n", error.c_str());
+        return 1;
     }
     return 0;
 }

@@ -4,7 +4,11 @@
 //   frameshot [--date 2026-12-20T12:34:56] --at SECONDS [--at ...] --out-dir DIR
 //             [--keys "190.0:w:down,193.5:w:up"] [--scale N] [--qemu-levels]
 //             [--dump-tables FILE]
-//   frameshot [--date ...] [--keys ...] [--scale N] --video-to SECONDS > frames.rgb
+//   frameshot [--date ...] [--keys ...] [--scale N] [--qemu-levels] --video-to SECONDS > frames.rgb
+//
+// Every file is written whole or not at all (host/output_file.h); a
+// failed write, or standard output's, ends the run with one line and exit
+// status 1.
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,10 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
 #include "host/png_file.h"
+#include "host/run_up.h"
 #include "host/sim/harness.h"
 #include "host/sim/key_script.h"
-#include "hw/display.h"
 #include "hw/random.h"
 #include "hw/timer.h"
 #include "math/sine.h"
@@ -51,7 +56,6 @@ struct Options {
     std::vector<sim::KeyEvent> keys;
     int scale = 1;
     bool qemu_levels = false;
-    bool default_rgb332 = false;
     std::string dump_tables;
     double video_to = -1.0;  // below 0: no video
 };
@@ -60,22 +64,40 @@ const char USAGE[] =
     "usage: frameshot [--date YYYY-MM-DDTHH:MM:SS] --at SECONDS [--at SECONDS ...]\n"
     "                 --out-dir DIR [--keys \"TIME:KEY:down|up,...\"] [--scale N]\n"
     "                 [--qemu-levels] [--dump-tables FILE]\n"
+    "       frameshot [--date ...] [--keys ...] [--scale N] [--qemu-levels]\n"
+    "                 --video-to SECONDS > FRAMES.rgb\n"
     "Runs the demo from power-on, one frame per tick, and writes the first presented\n"
-    "frame at or after each --at time as DIR/frame_<seconds>.png.\n"
+    "frame at or after each --at time as DIR/frame_<seconds>.png (frame_45.00.png).\n"
     "  --date         CMOS date and time (default 2026-12-20T12:34:56)\n"
-    "  --keys         key events; KEY is w, a, s, d, up, down, left or right\n"
+    "  --keys         key events in time order; KEY is w, a, s, d, up, down, left or right\n"
     "  --scale        enlarge each pixel N times (1..16, default 1)\n"
     "  --qemu-levels  widen 6-bit DAC levels as QEMU's screendumps do\n"
-    "  --default-rgb332  show frames through the RGB332 palette while the programme\n"
-    "                 has loaded no palette yet (the DAC is black at power-on)\n"
-    "  --dump-tables  write sin_table, colour_ring, random_points, random_state\n"
+    "  --dump-tables  write sin_table, colour_ring, random_points, random_state to FILE\n"
     "  --video-to     instead of PNG files, write every presented frame from 0 s up to\n"
     "                 SECONDS to stdout as raw RGB, 3 bytes a pixel, (320 x 200) * scale;\n"
-    "                 a progress line on stderr\n";
+    "                 a progress line on stderr\n"
+    "Times run to 3600 s at most. On a terminal a line shows how far the run is;\n"
+    "Ctrl-C stops it. A file is written whole or not at all.\n";
 
 [[noreturn]] void fail(const std::string& message) {
     fprintf(stderr, "frameshot: %s\n%s", message.c_str(), USAGE);
     exit(2);
+}
+
+// An output that could not be written: one line, exit status 1.
+[[noreturn]] void die(const std::string& message) {
+    fprintf(stderr, "frameshot: %s\n", message.c_str());
+    exit(1);
+}
+
+double parse_time(const std::string& flag, const char* value) {
+    double seconds = 0;
+    if (!sim::parse_seconds(value, &seconds)) {
+        fail(flag + " wants a time in seconds, not \"" + value + "\"");
+    }
+    std::string refusal = run_up_refusal(flag, seconds);
+    if (!refusal.empty()) fail(refusal);
+    return seconds;
 }
 
 DateTime parse_date(const char* text) {
@@ -119,21 +141,13 @@ Options parse_options(int argc, char** argv) {
             options.qemu_levels = true;
             continue;
         }
-        if (flag == "--default-rgb332") {
-            options.default_rgb332 = true;
-            continue;
-        }
         if (!takes_value(flag)) fail("unknown argument \"" + flag + "\"");
         if (i + 1 >= argc) fail(flag + " needs a value");
         const char* value = argv[++i];
         if (flag == "--date") {
             options.date = parse_date(value);
         } else if (flag == "--at") {
-            double seconds = 0;
-            if (!sim::parse_seconds(value, &seconds)) {
-                fail(std::string("--at wants a time in seconds, not \"") + value + "\"");
-            }
-            options.at.push_back(seconds);
+            options.at.push_back(parse_time(flag, value));
         } else if (flag == "--out-dir") {
             options.out_dir = value;
         } else if (flag == "--keys") {
@@ -148,9 +162,7 @@ Options parse_options(int argc, char** argv) {
         } else if (flag == "--dump-tables") {
             options.dump_tables = value;
         } else if (flag == "--video-to") {
-            if (!sim::parse_seconds(value, &options.video_to)) {
-                fail(std::string("--video-to wants a time in seconds, not \"") + value + "\"");
-            }
+            options.video_to = parse_time(flag, value);
         }
     }
     if (options.video_to >= 0.0) {
@@ -181,9 +193,6 @@ std::vector<uint8_t> enlarge(const std::vector<uint8_t>& rgb, int scale) {
 
 // The presented frame as the options want to see it.
 std::vector<uint8_t> picture(const Options& options) {
-    // The programme never reads the DAC back, so filling it here for the
-    // picture changes nothing it does; its own first palette load replaces it.
-    if (options.default_rgb332 && palette_id == PALETTE_NONE) load_palette(rgb332_palette());
     std::vector<uint8_t> rgb = sim::screen_rgb(options.qemu_levels ? sim::Widening::QEMU
                                                                    : sim::Widening::REPEAT_TOP_BITS);
     if (options.scale > 1) rgb = enlarge(rgb, options.scale);
@@ -203,10 +212,7 @@ void write_shot(const Shot& shot, const Options& options) {
     std::vector<uint8_t> rgb = picture(options);
     std::string error = write_png_rgb(shot.path, rgb.data(), sim::DISPLAY_WIDTH * options.scale,
                                       sim::DISPLAY_HEIGHT * options.scale);
-    if (!error.empty()) {
-        fprintf(stderr, "frameshot: %s\n", error.c_str());
-        exit(1);
-    }
+    if (!error.empty()) die(error);
     printf("%s\n", shot.path.c_str());
 }
 
@@ -220,8 +226,8 @@ bool write_video_frame(double t, int frame, const Options& options) {
     }
     std::vector<uint8_t> rgb = picture(options);
     if (fwrite(rgb.data(), 1, rgb.size(), stdout) != rgb.size()) {
-        fprintf(stderr, "\nframeshot: writing the video to stdout: %s\n", strerror(errno));
-        exit(1);
+        fprintf(stderr, "\n");
+        die(std::string("writing the video to standard output: ") + strerror(errno));
     }
     if (frame % PROGRESS_EVERY == 0) {
         fprintf(stderr, "\rrendering %.1f / %.1f s", t, options.video_to);
@@ -244,11 +250,10 @@ void write_float_line(FILE* file, const char* name, const float* values, int cou
 // The tables as the image holds them in memory: floats by their bit
 // patterns, so that a comparison is exact.
 void write_tables(const std::string& path, uint32_t state_after_start_up) {
-    FILE* file = fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        fprintf(stderr, "frameshot: %s: %s\n", path.c_str(), strerror(errno));
-        exit(1);
-    }
+    OutputFile out;
+    std::string error = open_output(path, &out);
+    if (!error.empty()) die(error);
+    FILE* file = out.file;
     write_float_line(file, "sin_table", sin_table, SIN_TABLE_SIZE);
     fputs("colour_ring", file);
     for (uint8_t colour : colour_ring) fprintf(file, " %02x", colour);
@@ -256,10 +261,8 @@ void write_tables(const std::string& path, uint32_t state_after_start_up) {
     write_float_line(file, "random_points", random_points, 8);
     fprintf(file, "random_state %08x\n", state_after_start_up);
     fprintf(file, "random_state_after_first_frame %08x\n", random_state);
-    if (fclose(file) != 0) {
-        fprintf(stderr, "frameshot: %s: %s\n", path.c_str(), strerror(errno));
-        exit(1);
-    }
+    error = commit_output(&out);
+    if (!error.empty()) die(error);
     printf("%s\n", path.c_str());
 }
 
@@ -273,6 +276,13 @@ std::vector<Shot> plan_shots(const Options& options) {
     return shots;
 }
 
+// How far the run goes: the last --at, or the video's end.
+double run_target(const Options& options) {
+    double target = options.video_to;
+    for (double time : options.at) target = time > target ? time : target;
+    return target;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,8 +291,12 @@ int main(int argc, char** argv) {
     if (!options.out_dir.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.out_dir, error);
-        if (error) fail("--out-dir " + options.out_dir + ": " + error.message());
+        if (error) die(options.out_dir + ": " + error.message());
     }
+    catch_stop_signals();
+    // The video has a progress line of its own.
+    RunUpProgress progress =
+        start_progress(stderr, "frameshot: ", options.video_to >= 0.0 ? 0.0 : run_target(options));
 
     sim::power_on();
     const DateTime& d = options.date;
@@ -298,6 +312,14 @@ int main(int argc, char** argv) {
     while (shots_left > 0 || tables_left || video_left) {
         // The frame's own time: draw_frame reads the same clock once.
         double t = clock_seconds;
+        if (stop_signal() != 0) {
+            end_progress(&progress);
+            // The video's progress line ends here.
+            if (options.video_to >= 0.0) fputc('\n', stderr);
+            fprintf(stderr, "frameshot: stopped at %.2f s\n", t);
+            return 128 + stop_signal();
+        }
+        if (options.video_to < 0.0) show_progress(&progress, t);
         sim::send_due_keys(options.keys, &next_key, t);
         sim::run_frame();
         if (video_left) video_left = write_video_frame(t, frames_run, options);
@@ -308,11 +330,15 @@ int main(int argc, char** argv) {
         }
         for (Shot& shot : shots) {
             if (!shot.taken && t >= shot.time) {
+                end_progress(&progress);
                 write_shot(shot, options);
                 shot.taken = true;
                 --shots_left;
             }
         }
     }
+    end_progress(&progress);
+    std::string error = finish_standard_output();
+    if (!error.empty()) die(error);
     return 0;
 }

@@ -1,29 +1,45 @@
 #include "host/png_file.h"
 
 #include <png.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <cerrno>
 
-std::string write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int height) {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr) return path + ": " + strerror(errno);
+#include "host/output_file.h"
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+namespace {
+// libpng's own handlers print to stderr; these keep the reason for the one
+// line the tool prints. A failed write leaves its errno behind.
+void keep_png_error(png_structp png, png_const_charp message) {
+    std::string* reason = static_cast<std::string*>(png_get_error_ptr(png));
+    *reason = errno != 0 ? strerror(errno) : message;
+    png_longjmp(png, 1);
+}
+void ignore_png_warning(png_structp, png_const_charp) {}
+}  // namespace
+
+std::string write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int height) {
+    OutputFile out;
+    std::string error = open_output(path, &out);
+    if (!error.empty()) return error;
+
+    std::string reason;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &reason, keep_png_error, ignore_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        fclose(file);
+        abandon_output(&out);
         return path + ": libpng could not start";
     }
-    // libpng reports its errors by longjmp back to here.
+    // libpng reports its errors (a failed write among them) by longjmp
+    // back to here.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return path + ": libpng failed while writing";
+        abandon_output(&out);
+        return path + ": " + reason;
     }
-    png_init_io(png, file);
+    errno = 0;
+    png_init_io(png, out.file);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -32,6 +48,5 @@ std::string write_png_rgb(const std::string& path, const uint8_t* rgb, int width
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (fclose(file) != 0) return path + ": " + strerror(errno);
-    return "";
+    return commit_output(&out);
 }

@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "hw/acpi.h"
+#include "hw/machine_tables.h"
 
 constexpr uint32_t ACPI_HEADER_BYTES = 36;  // signature, length, revision, checksum, OEM fields
 constexpr uint32_t ACPI_LENGTH_OFFSET = 4;

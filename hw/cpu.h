@@ -12,4 +12,5 @@ void halt_processor();
 // PC they are assembly stubs; the simulated PC gives them addresses only.
 extern "C" void irq0_entry();
 extern "C" void irq1_entry();
+extern "C" void irq12_entry();
 extern "C" void irq_ignore_entry();

@@ -16,10 +16,14 @@ struct InterruptHardware {
     void (*spurious_entry)();
     // Once the table is loaded: the 60 Hz tick.
     void (*start_timer)();
+    // The stub on vector 44 for the mouse port's IRQ 12, or none (null):
+    // the byte a mouse left streaming puts in the keyboard controller,
+    // read and dropped there, or it would hold back every key.
+    void (*mouse_entry)();
 };
 
 // The 8259 pair remapped to vectors 32-47 and the 8254 at 60 Hz
-// (hw/interrupts.cpp).
+// (hw/legacy_interrupts.cpp).
 extern const InterruptHardware LEGACY_INTERRUPT_HARDWARE;
 
 // The platform's choice, made on its first call.

@@ -22,8 +22,9 @@ struct HeldKeys {
 HeldKeys held_keys();
 bool any_key_held(const HeldKeys& keys);
 
-// Runs on every IRQ 1, called by the interrupt stub (hence the C name):
-// reads one scan code (set 1) and updates the flags.
+// Runs on every IRQ 1, and on IRQ 12 (the mouse port), called by the
+// interrupt stubs (hence the C name): reads one byte from the controller;
+// a scan code (set 1) updates the flags, a mouse byte is dropped.
 extern "C" void keyboard_irq();
 
 // Reads and drops the bytes waiting in the keyboard controller. Called once

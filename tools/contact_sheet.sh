@@ -30,10 +30,12 @@ while [ $# -gt 0 ]; do
     esac
 done
 OUT=${OUT:-$BUILD/contact_sheet.png}
-if [ ! -x "$BUILD/frameshot" ]; then
-    echo "contact_sheet.sh: $BUILD/frameshot is missing; build it: cmake --build $BUILD --target frameshot" >&2
-    exit 1
-fi
+fail() { echo "contact_sheet.sh: $*" >&2; exit 1; }
+[ -x "$BUILD/frameshot" ] || fail "$BUILD/frameshot is missing; build it: cmake --build $BUILD --target frameshot"
+# Before the frames are rendered: where the picture goes must take it.
+OUT_DIR=$(dirname "$OUT")
+mkdir -p "$OUT_DIR" 2> /dev/null || fail "cannot make the directory $OUT_DIR for $OUT"
+[ -w "$OUT_DIR" ] || fail "cannot write $OUT: its directory $OUT_DIR is not writable"
 
 # Scene number, the time of its frame, what it shows.
 SCENES=(
@@ -49,7 +51,9 @@ SCENES=(
 )
 
 TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
+# Made beside the old picture, which a rename then replaces whole.
+NEW=$OUT_DIR/.contact_sheet.$$.partial.png
+trap 'rm -rf "$TMP" "$NEW"' EXIT
 AT=()
 for scene in "${SCENES[@]}"; do
     read -r _ time _ <<< "$scene"
@@ -62,8 +66,8 @@ for scene in "${SCENES[@]}"; do
     read -r number time label <<< "$scene"
     TILES+=(-label "$number: $label ($time s)" "$TMP/frame_$time.00.png")
 done
-mkdir -p "$(dirname "$OUT")"
 # PNG24: 8 bits a channel and no alpha; montage would write 16-bit RGBA.
 montage "${TILES[@]}" -tile 3x3 -geometry +6+6 -background '#202020' -fill white \
-    -pointsize 18 "PNG24:$OUT"
+    -pointsize 18 "PNG24:$NEW" || fail "montage could not make $OUT (its reason above)"
+mv -f "$NEW" "$OUT" || fail "cannot put the picture in place as $OUT"
 echo "wrote $OUT"

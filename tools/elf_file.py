@@ -31,8 +31,15 @@ class ElfError(Exception):
 
 class ElfFile:
     def __init__(self, data):
-        if data[:4] != ELF_MAGIC or data[4] != ELFCLASS32 or data[5] != ELFDATA2LSB:
+        if data[:4] != ELF_MAGIC or len(data) < 6 or data[4] != ELFCLASS32 or data[5] != ELFDATA2LSB:
             raise ElfError("not a 32-bit little-endian ELF file")
+        try:
+            self._parse(data)
+        except (struct.error, IndexError, ValueError) as error:
+            # A header or table that runs past the end of the data.
+            raise ElfError("truncated or damaged ELF file") from error
+
+    def _parse(self, data):
         (self.type, self.machine, _, self.entry, phoff, shoff, _, _, phentsize, phnum,
          shentsize, shnum, shstrndx) = struct.unpack_from("<HHIIIIIHHHHHH", data, 16)
 
@@ -41,6 +48,8 @@ class ElfFile:
             p_type, p_offset, p_vaddr, p_paddr, p_filesz, p_memsz, _, _ = struct.unpack_from(
                 "<IIIIIIII", data, phoff + i * phentsize)
             if p_type == PT_LOAD and p_memsz:
+                if p_offset + p_filesz > len(data):
+                    raise ElfError("truncated ELF file: a segment's bytes run past its end")
                 self.segments.append(Segment(p_vaddr, p_paddr, data[p_offset:p_offset + p_filesz], p_memsz))
 
         headers = [struct.unpack_from("<IIIIIIIIII", data, shoff + i * shentsize) for i in range(shnum)]

@@ -13,6 +13,9 @@ the build stops instead of carrying a broken font.
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tool_files import write_whole  # noqa: E402
+
 GLYPH_COUNT = 256
 ROWS = 8
 COLUMNS = 8
@@ -115,21 +118,6 @@ def render_cpp(glyphs, source_name):
     return "\n".join(out) + "\n"
 
 
-def write_output(path, text):
-    # Several build targets may run this rule at once; each writes its own
-    # file and renames it into place, so nobody compiles a half-written one.
-    # A link or device (such as /dev/stdout) is written through, never
-    # replaced.
-    if os.path.islink(path) or (os.path.exists(path) and not os.path.isfile(path)):
-        with open(path, "w", encoding="ascii") as stream:
-            stream.write(text)
-        return
-    temporary = f"{path}.{os.getpid()}.tmp"
-    with open(temporary, "w", encoding="ascii") as stream:
-        stream.write(text)
-    os.replace(temporary, path)
-
-
 def main(argv):
     if len(argv) != 3:
         print("usage: gen_font.py FONT_TXT OUTPUT_CPP", file=sys.stderr)
@@ -145,7 +133,9 @@ def main(argv):
     except (OSError, UnicodeDecodeError) as error:
         print(f"{source}: cannot read: {error}", file=sys.stderr)
         return 1
-    write_output(output, render_cpp(glyphs, os.path.basename(source)))
+    # Several build targets may run this rule at once: each writes a file of
+    # its own and renames it into place, so nobody compiles a half-written one.
+    write_whole("gen_font.py", output, render_cpp(glyphs, os.path.basename(source)))
     return 0
 
 

@@ -10,10 +10,15 @@
 # missing, names them and stops.
 set -euo pipefail
 
+# The usage on standard output with exit status 0 (--help), or on standard
+# error with 2 (a bad argument).
 usage() {
-    echo "usage: tools/install_deps.sh run|test|video" >&2
-    sed -n '5,7p' "$0" | sed 's/^#   tools\/install_deps.sh /  /' >&2
-    exit 2
+    local status=${1:-2}
+    {
+        echo "usage: tools/install_deps.sh run|test|video"
+        sed -n '5,7p' "$0" | sed 's/^#   tools\/install_deps.sh /  /'
+    } >&"$(( status == 0 ? 1 : 2 ))"
+    exit "$status"
 }
 
 # Building the image (CMake, the i686 compiler, nasm, the ELF tools, the
@@ -36,6 +41,7 @@ video_tools=(ffmpeg)
 
 [ $# -eq 1 ] || usage
 case "$1" in
+    -h|--help) usage 0 ;;
     run) packages=("${run_packages[@]}"); tools=("${run_tools[@]}") ;;
     test) packages=("${test_packages[@]}"); tools=("${test_tools[@]}") ;;
     video) packages=("${video_packages[@]}"); tools=("${video_tools[@]}") ;;

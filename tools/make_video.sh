@@ -5,6 +5,11 @@
 # demo.gif (a few seconds of the liveliest scenes, for the README) in
 # BUILD, or in --out-dir. docs/demo.gif, the README's copy, is rewritten
 # only with --docs.
+#
+# One run at a time writes into an output directory (a second one says so
+# and stops), and the outputs are replaced only once both are complete: a
+# run stopped by Ctrl-C, or one that fills the disk, leaves the previous
+# ones as they were.
 set -euo pipefail
 
 usage() {
@@ -19,6 +24,8 @@ usage: tools/make_video.sh [--build-dir DIR] [--out-dir DIR] [--to SECONDS] [--s
   --no-tour        no scripted keys in the interactive scenes
   --no-gif         the MP4 only
   --docs           write the GIF to docs/demo.gif, the README's copy
+Another make_video.sh writing to the same directory makes this one stop;
+Ctrl-C or a full disk leaves the previous outputs in place.
 USAGE
 }
 
@@ -90,12 +97,25 @@ if [ ! -x "$FRAMESHOT" ]; then
     exit 1
 fi
 command -v ffmpeg > /dev/null || "$ROOT/tools/install_deps.sh" video
-mkdir -p "$OUT"
+fail() { echo "make_video.sh: $*" >&2; exit 1; }
+mkdir -p "$OUT" 2> /dev/null || fail "cannot make the output directory $OUT"
+[ -w "$OUT" ] || fail "cannot write to the output directory $OUT"
+[ "$DOCS" -eq 0 ] || [ -w "$(dirname "$GIF_FILE")" ] || fail "cannot write to $(dirname "$GIF_FILE")"
+
+# The lock lasts as long as this shell: flock lets go when it ends, however.
+exec 9>> "$OUT/.make_video.lock" || fail "cannot make the lock $OUT/.make_video.lock"
+flock -n 9 || fail "another make_video.sh is writing to $OUT; wait for it to finish"
 
 KEYS=()
 [ "$TOUR" -eq 1 ] && KEYS=(--keys "$TOUR_KEYS")
 TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
+# The new outputs are made beside the old ones (a rename then replaces
+# each whole) under names of this run; whatever ends the run removes them.
+NEW_MP4=$OUT/.demo.$$.partial.mp4
+NEW_GIF=$(dirname "$GIF_FILE")/.demo.$$.partial.gif
+trap 'rm -rf "$TMP" "$NEW_MP4" "$NEW_GIF"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # One pass over the programme: the whole of it into the MP4, the GIF's clips
 # losslessly (FFV1) into a side file for the palette pass below.
@@ -111,17 +131,29 @@ if [ "$GIF" -eq 1 ]; then
 [clips]select='$GIF_SELECT',setpts=N/60/TB[gif]"
     GIF_OUTPUT=(-map "[gif]" -c:v ffv1 "$TMP/clips.mkv")
 fi
-"$FRAMESHOT" --date "$DATE" --video-to "$TO" "${KEYS[@]}" |
+# frameshot's progress line ends with its last frame; a failure's message
+# starts on a line of its own.
+if ! "$FRAMESHOT" --date "$DATE" --video-to "$TO" "${KEYS[@]}" |
     ffmpeg -nostdin -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size 320x200 \
         -framerate 60 -i - -filter_complex "$FILTER" \
         -map "[video]" -c:v libx264 -preset veryfast -crf 24 -threads 4 -movflags +faststart \
-        "$OUT/demo.mp4" "${GIF_OUTPUT[@]}"
-echo "wrote $OUT/demo.mp4"
+        "$NEW_MP4" "${GIF_OUTPUT[@]}"; then
+    echo >&2
+    fail "rendering the video failed (frameshot's or ffmpeg's reason above); $OUT keeps its previous outputs"
+fi
 
 if [ "$GIF" -eq 1 ]; then
     # One palette for all the clips, from the colours that change most.
     ffmpeg -nostdin -loglevel error -y -i "$TMP/clips.mkv" -filter_complex \
         "fps=$GIF_FPS,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=none" \
-        "$GIF_FILE"
+        -f gif "$NEW_GIF" ||
+        fail "making the GIF failed (ffmpeg's reason above); $OUT keeps its previous outputs"
+fi
+
+# Both complete: only now are the previous outputs replaced.
+mv -f "$NEW_MP4" "$OUT/demo.mp4" || fail "cannot put the video in place as $OUT/demo.mp4"
+echo "wrote $OUT/demo.mp4"
+if [ "$GIF" -eq 1 ]; then
+    mv -f "$NEW_GIF" "$GIF_FILE" || fail "cannot put the GIF in place as $GIF_FILE"
     echo "wrote $GIF_FILE ($(du -k "$GIF_FILE" | cut -f1) KiB)"
 fi

@@ -25,6 +25,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from elf_file import ElfFile, ElfError  # noqa: E402
+from tool_files import read_bytes, write_whole  # noqa: E402
 
 SECTOR = 512
 LOADER_SECTORS = 16               # reserved for the loader: 8 KiB at 0x7E00..0x9DFF
@@ -215,18 +216,15 @@ def main():
                             help=f"the linked program with {name} arithmetic (ELF)")
     parser.add_argument("--output", required=True, help="the disk image to write")
     arguments = parser.parse_args()
-    with open(arguments.mbr, "rb") as mbr, open(arguments.loader, "rb") as loader:
-        mbr, loader = mbr.read(), loader.read()
-    elfs = {}
-    for name in PROGRAMS:
-        with open(getattr(arguments, f"{name}_program"), "rb") as program:
-            elfs[name] = program.read()
+    mbr = read_bytes("mkimage", arguments.mbr)
+    loader = read_bytes("mkimage", arguments.loader)
+    paths = {name: getattr(arguments, f"{name}_program") for name in PROGRAMS}
+    elfs = {name: read_bytes("mkimage", path) for name, path in paths.items()}
     try:
         image, records = build_image(mbr, loader, elfs)
     except ImageError as error:
         sys.exit(f"mkimage: {error}")
-    with open(arguments.output, "wb") as output:
-        output.write(image)
+    write_whole("mkimage", arguments.output, image)
     programs = ", ".join(f"{name} {r['program_sectors']} sectors at {r['program_lba']} "
                          f"(RAM to {r['memory_end']:#x}, {r['memory_mib']} MiB)"
                          for name, r in records.items())

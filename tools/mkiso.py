@@ -26,6 +26,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mkimage  # noqa: E402  (the disk image's layout)
+from tool_files import write_whole  # noqa: E402
 
 CD_SECTOR = 2048                  # an ISO 9660 logical block
 SYSTEM_AREA = 16 * CD_SECTOR      # blocks 0-15: free for the boot medium's own use
@@ -123,9 +124,7 @@ def build_iso(xorriso, image_path, output, hybrid):
             raise IsoError("the boot entry does not point at a copy of demo.img")
         if hybrid:
             iso = make_hybrid(iso, image, image_block)
-        with open(partial, "wb") as f:
-            f.write(iso)
-        os.replace(partial, output)
+        write_whole("mkiso", output, iso)
     finally:
         if os.path.exists(partial):
             os.remove(partial)

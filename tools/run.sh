@@ -10,7 +10,8 @@ usage() {
 usage: tools/run.sh [options] [-- QEMU options]
   --tcg           pure emulation: no KVM and no KVM check
   --recheck-kvm   check again whether KVM can run this guest (the answer
-                  is kept in BUILD/kvm_verdict and renewed when QEMU or the
+                  is kept in BUILD/kvm_verdict, or in TMPDIR where the build
+                  directory is read-only, and renewed when QEMU or the
                   kernel changes)
   --vnc-port N    without a display: the VNC server's port, 5900 or above
                   (default: the first free port from 5900)
@@ -94,6 +95,10 @@ command -v qemu-system-i386 > /dev/null || fail "qemu-system-i386 is missing: to
 # image for a few seconds; its answer holds until QEMU or the kernel changes.
 kvm_verdict() {
     local file=$BUILD/kvm_verdict key access=no
+    # A read-only build directory keeps its answer in a temporary place.
+    if [ ! -w "$BUILD" ] || { [ -e "$file" ] && [ ! -w "$file" ]; }; then
+        file=${TMPDIR:-/tmp}/demo_kvm_verdict.$(id -u)
+    fi
     [ -r /dev/kvm ] && [ -w /dev/kvm ] && access=yes
     key="$(command -v qemu-system-i386) $(qemu-system-i386 --version | head -n 1); $(uname -srv); /dev/kvm usable: $access"
     if [ "$recheck" -eq 0 ] && [ -f "$file" ] && [ "$(sed -n 1p "$file")" = "$key" ]; then
@@ -110,7 +115,13 @@ kvm_verdict() {
         verdict=tcg
     fi
     reason=${reason//$'\n'/; }
-    printf '%s\n%s\n%s\n' "$key" "$verdict" "$reason" > "$file"
+    # Written whole, then renamed: another run.sh may be reading it. An
+    # answer that cannot be kept is found again next time.
+    if ! printf '%s\n%s\n%s\n' "$key" "$verdict" "$reason" > "$file.$$" 2> /dev/null ||
+       ! mv -f "$file.$$" "$file" 2> /dev/null; then
+        rm -f "$file.$$"
+        echo "run.sh: cannot keep the answer in $file; the next start checks again."
+    fi
 }
 
 if [ -z "$accel" ]; then
@@ -136,10 +147,13 @@ accel_option=$accel
 [ "$accel" = tcg ] && [ "$mode" != debug ] && accel_option=tcg,thread=multi
 echo "$smp emulated processor(s) (--smp N to choose)."
 machine=(-accel "$accel_option" -smp "$smp" -m 32 -no-reboot)
+# The image is only read: the disk's writes go to a temporary overlay
+# (snapshot=on), so several boots of one build run at once and a read-only
+# build directory boots too.
 if [ "$media" = cdrom ]; then
-    machine+=(-cdrom "$ISO" -boot d)
+    machine+=(-drive "format=raw,file=$ISO,media=cdrom,readonly=on" -boot d)
 else
-    machine+=(-drive "format=raw,file=$IMAGE,if=ide")
+    machine+=(-drive "format=raw,file=$IMAGE,if=ide,snapshot=on")
 fi
 
 # A display option of the caller's own replaces ours.
@@ -148,11 +162,49 @@ for option in "${qemu_options[@]}"; do
     case "$option" in -display|-vnc|-nographic|-curses|-sdl) own_display=1 ;; esac
 done
 
+# Whether DISPLAY or WAYLAND_DISPLAY names a server that takes connections:
+# a stale one (an X server gone, a variable left from another session)
+# would end QEMU with "gtk initialization failed".
+display_answers() {
+    [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || return 1
+    python3 - <<'EOF'
+import os
+import re
+import socket
+import sys
+
+
+def answers(address, family=socket.AF_UNIX):
+    with socket.socket(family, socket.SOCK_STREAM) as s:
+        s.settimeout(2)
+        try:
+            s.connect(address)
+            return True
+        except OSError:
+            return False
+
+
+wayland = os.environ.get("WAYLAND_DISPLAY", "")
+if wayland:
+    runtime = os.environ.get("XDG_RUNTIME_DIR", "")
+    if answers(wayland if wayland.startswith("/") else os.path.join(runtime, wayland)):
+        sys.exit(0)
+match = re.fullmatch(r"([^:]*):(\d+)(\.\d+)?", os.environ.get("DISPLAY", ""))
+if not match:
+    sys.exit(1)
+host, number = match.group(1), int(match.group(2))
+if host in ("", "unix"):
+    socket_path = "/tmp/.X11-unix/X%d" % number
+    sys.exit(0 if answers(socket_path) or answers("\0" + socket_path) else 1)
+sys.exit(0 if answers((host, 6000 + number), socket.AF_INET) else 1)
+EOF
+}
+
 display=()
 if [ "$mode" = headless ]; then
     display=(-display none -monitor stdio)
     echo "No window; the QEMU monitor is on this terminal (screendump FILE.ppm, quit)."
-elif [ "$own_display" -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+elif [ "$own_display" -eq 0 ] && ! display_answers; then
     # The first free port from 5900, or the one asked for if it is free.
     vnc_port=$(python3 - "${vnc_port:-5900}" "$([ -n "$vnc_port" ] && echo exact || echo first)" <<'EOF'
 import socket
@@ -170,7 +222,12 @@ EOF
 )
     [ -n "$vnc_port" ] || fail "no free VNC port (the one asked for is taken, or all of 5900-5999 are)"
     display=(-display none -vnc "127.0.0.1:$((vnc_port - 5900))")
-    echo "No display here: a VNC server on 127.0.0.1 port $vnc_port (e.g. vncviewer 127.0.0.1::$vnc_port)."
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        echo "No display answers at DISPLAY='${DISPLAY:-}' WAYLAND_DISPLAY='${WAYLAND_DISPLAY:-}' (a stale setting?)."
+    else
+        echo "No display here (no DISPLAY or WAYLAND_DISPLAY)."
+    fi
+    echo "A VNC server on 127.0.0.1 port $vnc_port instead (e.g. vncviewer 127.0.0.1::$vnc_port)."
 fi
 if [ "$mode" = debug ]; then
     machine+=(-s -S)

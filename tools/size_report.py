@@ -36,6 +36,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mkimage  # noqa: E402  (the loader's parameter block)
 from elf_file import ElfFile, ElfError, STT_OBJECT  # noqa: E402
+from tool_files import read_bytes, read_text, write_whole  # noqa: E402
 
 MIB = 1 << 20
 SECTOR = 512
@@ -147,7 +148,7 @@ def same_text(path, text):
     try:
         with open(path) as f:
             return f.read() == text
-    except FileNotFoundError:
+    except (OSError, UnicodeDecodeError):
         return False
 
 
@@ -163,14 +164,14 @@ def main():
     elfs = dict(argument.split("=", 1) for argument in arguments.elf)
     if sorted(elfs) != sorted(mkimage.PROGRAMS):
         sys.exit("size_report: give --elf for each of %s" % ", ".join(mkimage.PROGRAMS))
-    with open(arguments.image, "rb") as image, open(arguments.loader) as loader:
-        image, loader_source = image.read(), loader.read()
+    image = read_bytes("size_report", arguments.image)
+    loader_source = read_text("size_report", arguments.loader)
     lines, failures = [], []
     try:
         records = loader_parameters(image)
         for name in mkimage.PROGRAMS:
-            with open(elfs[name], "rb") as elf:
-                more_lines, more_failures = report(name, elf.read(), records[name], loader_source)
+            elf = read_bytes("size_report", elfs[name])
+            more_lines, more_failures = report(name, elf, records[name], loader_source)
             lines += more_lines
             failures += more_failures
     except ReportError as error:
@@ -179,8 +180,7 @@ def main():
     if arguments.remember is None or not same_text(arguments.remember, text):
         sys.stdout.write(text)
     if arguments.remember is not None:
-        with open(arguments.remember, "w") as kept:
-            kept.write(text)
+        write_whole("size_report", arguments.remember, text)
     for failure in failures:
         print("size_report: FAILED: %s" % failure, file=sys.stderr)
     sys.exit(1 if failures else 0)

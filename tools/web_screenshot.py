@@ -12,6 +12,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import web_page  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from tool_files import write_whole  # noqa: E402
 
 
 def main():
@@ -31,8 +33,7 @@ def main():
     finally:
         browser.close()
         server.shutdown()
-    with open(args.out, "wb") as f:
-        f.write(base64.b64decode(shot["data"]))
+    write_whole("web_screenshot.py", args.out, base64.b64decode(shot["data"]))
     print(args.out)
 
 

@@ -331,6 +331,8 @@ void draw_mandelbrot(const MandelbrotView& view, float t) {
     const wide_real* const column_sin = a_sin;
     const wide_real centre_x = view.centre_x, centre_y = view.centre_y;
     share_rows(SCREEN_HEIGHT, [=](int32_t first, int32_t end) {
+        const int32_t colour_offset = k0;
+        const bool store_direct = direct;
         wide_real cr[SAMPLE_COLUMNS];
         wide_real ci[SAMPLE_COLUMNS];
         int32_t counts[SAMPLE_COLUMNS];
@@ -349,8 +351,8 @@ void draw_mandelbrot(const MandelbrotView& view, float t) {
             // the scene's instructions).
             uint8_t* row = back_buffer + y * SCREEN_WIDTH;
             for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
-                int32_t colour = ring_colour(counts[i] + k0);
-                if (direct) {
+                int32_t colour = ring_colour(counts[i] + colour_offset);
+                if (store_direct) {
                     row[i * 2] = uint8_t(colour);
                     row[i * 2 + 1] = uint8_t(colour);
                 } else {

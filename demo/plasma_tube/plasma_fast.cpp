@@ -248,10 +248,10 @@ namespace {
 struct PreparedPlasma {
     PlasmaFrame frame;
     Tint red, green, blue;
-    Evaluated column_dx2[PLASMA_WAVES][SCREEN_WIDTH];
-    Evaluated row_dy2[PLASMA_WAVES][SCREEN_HEIGHT];
 };
 PreparedPlasma prepared;
+Evaluated column_dx2[PLASMA_WAVES][SCREEN_WIDTH];
+Evaluated row_dy2[PLASMA_WAVES][SCREEN_HEIGHT];
 }  // namespace
 
 void prepare_plasma(float t) {
@@ -261,12 +261,12 @@ void prepare_plasma(float t) {
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
             const float sample_x = round_to_float(x + double(frame.ox[k]));
             const double dx = round_to_double(double(random_points[2 * k]) - double(sample_x));
-            prepared.column_dx2[k][x] = Evaluated(dx) * Evaluated(dx);
+            column_dx2[k][x] = Evaluated(dx) * Evaluated(dx);
         }
         for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
             const float sample_y = round_to_float(y - double(frame.oy[k]));
             const double dy = round_to_double(double(random_points[2 * k + 1]) - double(sample_y));
-            prepared.row_dy2[k][y] = Evaluated(dy) * Evaluated(dy);
+            row_dy2[k][y] = Evaluated(dy) * Evaluated(dy);
         }
     }
     build_quarter_sine();
@@ -281,7 +281,7 @@ void draw_plasma_rows(RgbCell* canvas, int32_t first, int32_t end) {
     const PlasmaFrame frame = prepared.frame;
     const Tint red = prepared.red, green = prepared.green, blue = prepared.blue;
     for (int32_t y = first; y < end; ++y) {
-        plasma_row(y, prepared.column_dx2, prepared.row_dy2, frame, red, green, blue, canvas + y * SCREEN_WIDTH);
+        plasma_row(y, column_dx2, row_dy2, frame, red, green, blue, canvas + y * SCREEN_WIDTH);
     }
 }
 

@@ -260,11 +260,12 @@ void glitch_frame(int32_t tick) {
     });
     // Four bytes at a time: the same XOR on every byte of the word.
     const uint32_t flicker = uint32_t(tick & 0xFF) * 0x01010101u;
-    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+    share_rows(SCREEN_HEIGHT, [flicker](int32_t first, int32_t end) {
+        const uint32_t mask = flicker;
         uint32_t words[1];
         for (int32_t i = first * SCREEN_WIDTH; i < end * SCREEN_WIDTH; i += 4) {
             __builtin_memcpy(words, back_buffer + i, 4);
-            words[0] ^= flicker;
+            words[0] ^= mask;
             __builtin_memcpy(back_buffer + i, words, 4);
         }
     });

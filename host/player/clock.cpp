@@ -1,9 +1,7 @@
-// The player's clock for its pacer: SDL's performance counter, which never
-// goes back.
+#include "host/player/clock.h"
+
 #include <SDL.h>
 
-#include "host/player/pacer.h"
-
-double pacer_clock_seconds() {
+double player_clock_seconds() {
     return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
 }

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "demo/sequencer.h"
+#include "host/player/clock.h"
 #include "host/player/keys.h"
 #include "host/player/options.h"
 #include "host/player/pacer.h"
 #include "host/player/window.h"
+#include "host/run_up.h"
 #include "host/sim/harness.h"
 #include "hw/timer.h"
 
@@ -38,15 +40,43 @@ void run_programme_frame(Player* p) {
     p->redraw = true;
 }
 
+constexpr double RUN_UP_SLICE_SECONDS = 0.05;  // of running between looks at the events
+
 // The frame-shot tool's rule: the first frame whose time has reached start.
-void run_to(Player* p, double start) {
-    if (start > 0.0) {
+// The window is open meanwhile, showing the frame reached; its title and a
+// line on the terminal say how far the run is, and Esc, closing the window,
+// Ctrl-C or SIGTERM (SDL turns both into a quit event) end the player at
+// once. False when it is to end.
+bool run_to(Player* p, double start) {
+    RunUpProgress progress = start_progress(stdout, "player: ", start);
+    if (start > 0.0 && progress.stream == nullptr) {
         printf("player: running the programme to %.2f s\n", start);
         fflush(stdout);
     }
-    do {
-        run_programme_frame(p);
-    } while (double(p->shown_time) < start);
+    bool first = true;
+    while (first || double(p->shown_time) < start) {
+        double slice_end = player_clock_seconds() + RUN_UP_SLICE_SECONDS;
+        while ((first || double(p->shown_time) < start) && player_clock_seconds() < slice_end) {
+            run_programme_frame(p);
+            first = false;
+        }
+        show_progress(&progress, p->shown_time);
+        std::vector<uint8_t> rgb = sim::screen_rgb();
+        show_picture(&p->window, rgb.data());
+        std::string title = "demo player - " + progress_text(progress, p->shown_time);
+        set_window_title(&p->window, title.c_str());
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            bool escape = event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE;
+            if (event.type == SDL_QUIT || escape) {
+                end_progress(&progress);
+                printf("player: stopped at %.2f s, on the way to %.2f s\n", double(p->shown_time), start);
+                return false;
+            }
+        }
+    }
+    end_progress(&progress);
+    return true;
 }
 
 void on_key(Player* p, const SDL_KeyboardEvent& key, bool down) {
@@ -69,7 +99,7 @@ void on_key(Player* p, const SDL_KeyboardEvent& key, bool down) {
         case SDL_SCANCODE_P:
             if (key.repeat) break;
             p->paused = !p->paused;
-            if (!p->paused) start_pacer(&p->pacer);
+            if (!p->paused) start_pacer(&p->pacer, player_clock_seconds());
             p->redraw = true;
             break;
         case SDL_SCANCODE_PERIOD:
@@ -102,8 +132,8 @@ void on_event(Player* p, const SDL_Event& event) {
 
 void wait_for_events(Player* p) {
     SDL_Event event;
-    bool got = p->paused ? SDL_WaitEvent(&event) == 1
-                         : SDL_WaitEventTimeout(&event, ms_until_next_tick(&p->pacer)) == 1;
+    int next_tick_ms = ms_until_next_tick(&p->pacer, player_clock_seconds());
+    bool got = p->paused ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, next_tick_ms) == 1;
     if (!got) return;
     on_event(p, event);
     while (SDL_PollEvent(&event)) on_event(p, event);
@@ -116,7 +146,8 @@ void run_due_frames(Player* p) {
         return;
     }
     run_due_frames(
-        &p->pacer, [](void* player) { run_programme_frame(static_cast<Player*>(player)); }, p);
+        &p->pacer, player_clock_seconds(),
+        [](void* player) { run_programme_frame(static_cast<Player*>(player)); }, p);
 }
 
 void show(Player* p) {
@@ -130,7 +161,7 @@ void show(Player* p) {
 }
 
 void play(Player* p) {
-    start_pacer(&p->pacer);
+    start_pacer(&p->pacer, player_clock_seconds());
     while (p->running) {
         if (p->redraw) show(p);
         wait_for_events(p);
@@ -166,13 +197,12 @@ int main(int argc, char** argv) {
 
     Player player;
     player.paused = options.paused;
-    run_to(&player, options.start);
     if (!open_window(&player.window, options.scale, &error)) {
         fprintf(stderr, "player: cannot open a window: %s\n", error.c_str());
         SDL_Quit();
         return 1;
     }
-    play(&player);
+    if (run_to(&player, options.start)) play(&player);
     close_window(&player.window);
     return 0;
 }

@@ -1,10 +1,11 @@
 #include "host/player/options.h"
 
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "host/run_up.h"
 #include "host/sim/cmos.h"
+#include "host/sim/key_script.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ bool parse_date(const char* text, PlayerOptions* o) {
            sim::valid_date_time(o->year, o->month, o->day, o->hour, o->minute, o->second);
 }
 
-bool parse_seconds(const char* text, double* seconds) {
-    char* end = nullptr;
-    *seconds = strtod(text, &end);
-    return end != text && *end == '\0' && isfinite(*seconds) && *seconds >= 0.0;
-}
 
 bool parse_scale(const char* text, int* scale) {
     char* end = nullptr;
@@ -35,7 +31,7 @@ bool parse_scale(const char* text, int* scale) {
 }  // namespace
 
 const char PLAYER_HELP[] =
-    "usage: player [--scale N (1..16, default 3)] [--start SECONDS] [--pause] "
+    "usage: player [--scale N (1..16, default 3)] [--start SECONDS (0..3600)] [--pause] "
     "[--date YYYY-MM-DDTHH:MM:SS]; keys: W A S D, arrows; P pause, . or N one frame "
     "while paused, Esc quit\n";
 
@@ -68,10 +64,14 @@ bool parse_player_options(int argc, char** argv, PlayerOptions* options, std::st
         }
         const char* value = argv[++i];
         bool good = flag == "--scale"   ? parse_scale(value, &o.scale)
-                    : flag == "--start" ? parse_seconds(value, &o.start)
+                    : flag == "--start" ? sim::parse_seconds(value, &o.start)
                                         : parse_date(value, &o);
         if (!good) {
             *error = flag + ": bad value \"" + value + "\"";
+            return false;
+        }
+        if (flag == "--start" && !run_up_refusal(flag, o.start).empty()) {
+            *error = run_up_refusal(flag, o.start);
             return false;
         }
     }

@@ -25,7 +25,8 @@ if(SDL2_FOUND)
     host/player/keys.cpp
     host/player/pacer.cpp
     host/player/clock.cpp
-    host/player/window.cpp)
+    host/player/window.cpp
+    host/run_up.cpp)
   target_link_libraries(player PRIVATE core_native ${PLAYER_SDL})
   target_compile_options(player PRIVATE -O2 -g -Wall -Wextra)
   set_target_properties(player PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -4,6 +4,7 @@
 #include "host/sim/keyboard.h"
 #include "host/sim/pic.h"
 #include "host/sim/pit.h"
+#include "host/sim/system_port.h"
 #include "host/sim/vga.h"
 #include "hw/ports.h"
 
@@ -21,6 +22,7 @@ void outb(uint32_t port, uint32_t value) {
     if (sim::pic_port_write(address, byte)) return;
     if (sim::pit_port_write(address, byte)) return;
     if (sim::cmos_port_write(address, byte)) return;
+    if (sim::system_port_write(address, byte)) return;
     sim::keyboard_port_write(address, byte);
 }
 
@@ -31,6 +33,7 @@ uint32_t inb(uint32_t port) {
     if (sim::pic_port_read(address, &byte)) return byte;
     if (sim::pit_port_read(address, &byte)) return byte;
     if (sim::cmos_port_read(address, &byte)) return byte;
+    if (sim::system_port_read(address, &byte)) return byte;
     if (sim::keyboard_port_read(address, &byte)) return byte;
     return sim::UNDECODED_PORT_VALUE;
 }

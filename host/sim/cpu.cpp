@@ -1,4 +1,6 @@
 #include "hw/cpu.h"
+#include "hw/exceptions.h"
+#include "hw/program_variant.h"
 
 #include "host/sim/cpu.h"
 #include "hw/ports.h"
@@ -47,4 +49,25 @@ void halt_processor() {
 // separate counters also keep the compiler from folding them into one.
 extern "C" void irq0_entry() { ++sim::cpu.irq0_entry_calls; }
 extern "C" void irq1_entry() { ++sim::cpu.irq1_entry_calls; }
+extern "C" void irq12_entry() { ++sim::cpu.irq12_entry_calls; }
 extern "C" void irq_ignore_entry() { ++sim::cpu.irq_ignore_entry_calls; }
+
+namespace {
+template <int VECTOR>
+void exception_entry() {
+    ++sim::cpu.exception_entry_calls[VECTOR];
+}
+}  // namespace
+
+void (*const exception_entries[EXCEPTION_VECTORS])() = {
+    exception_entry<0>,  exception_entry<1>,  exception_entry<2>,  exception_entry<3>,
+    exception_entry<4>,  exception_entry<5>,  exception_entry<6>,  exception_entry<7>,
+    exception_entry<8>,  exception_entry<9>,  exception_entry<10>, exception_entry<11>,
+    exception_entry<12>, exception_entry<13>, exception_entry<14>, exception_entry<15>,
+    exception_entry<16>, exception_entry<17>, exception_entry<18>, exception_entry<19>,
+    exception_entry<20>, exception_entry<21>, exception_entry<22>, exception_entry<23>,
+    exception_entry<24>, exception_entry<25>, exception_entry<26>, exception_entry<27>,
+    exception_entry<28>, exception_entry<29>, exception_entry<30>, exception_entry<31>,
+};
+
+const char program_variant[] = "host";

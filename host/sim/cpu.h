@@ -4,7 +4,8 @@
 #pragma once
 #include <stdint.h>
 
-#include "hw/interrupts.h"
+#include "hw/exceptions.h"
+#include "hw/idt.h"
 
 namespace sim {
 
@@ -17,7 +18,9 @@ struct CpuState {
     // The entry symbols are reached only through gates, never called.
     int irq0_entry_calls;
     int irq1_entry_calls;
+    int irq12_entry_calls;
     int irq_ignore_entry_calls;
+    int exception_entry_calls[EXCEPTION_VECTORS];
 };
 
 extern CpuState cpu;

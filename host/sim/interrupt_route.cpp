@@ -13,6 +13,7 @@ constexpr uint16_t CODE_SELECTOR = 0x08;
 constexpr uint8_t INTERRUPT_GATE_RING_0 = 0x8E;  // present, privilege 0, 32-bit interrupt gate
 constexpr int IRQS_PER_CONTROLLER = 8;
 constexpr int CASCADE_LINE = 2;                  // the slave's requests pass master line 2
+constexpr int MOUSE_LINE = 12;                   // the 8042's mouse port
 constexpr int GATE_BYTES = 8;
 
 std::string describe(const char* format, int a, int b = 0) {
@@ -46,7 +47,8 @@ std::string interrupt_route_problem(int irq_line) {
     if (gate.type_attributes != INTERRUPT_GATE_RING_0 || gate.selector != CODE_SELECTOR) {
         return describe("the gate of vector %d is not a present ring-0 interrupt gate", vector);
     }
-    void (*expected)() = irq_line == 0 ? irq0_entry : irq_line == 1 ? irq1_entry : irq_ignore_entry;
+    void (*expected)() = irq_line == 0 ? irq0_entry : irq_line == 1 ? irq1_entry
+                         : irq_line == MOUSE_LINE ? irq12_entry : irq_ignore_entry;
     uint32_t offset = uint32_t(gate.offset_low) | uint32_t(gate.offset_high) << 16;
     if (offset != gate_address(expected)) {
         return describe("the gate of vector %d points elsewhere than its entry stub", vector);

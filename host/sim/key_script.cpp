@@ -3,8 +3,6 @@
 #include <math.h>
 #include <stdlib.h>
 
-#include <algorithm>
-
 namespace sim {
 
 namespace {
@@ -50,13 +48,18 @@ bool parse_key_script(const std::string& text, std::vector<KeyEvent>* events, st
     while (start <= text.size()) {
         size_t comma = text.find(',', start);
         if (comma == std::string::npos) comma = text.size();
+        std::string item = text.substr(start, comma - start);
         KeyEvent event{};
-        if (!parse_event(text.substr(start, comma - start), &event, error)) return false;
+        if (!parse_event(item, &event, error)) return false;
+        // A script out of order is most likely a typing slip: say so rather
+        // than guess which time was meant.
+        if (!events->empty() && event.time < events->back().time) {
+            *error = "key event \"" + item + "\" comes before the one ahead of it: give the events in time order";
+            return false;
+        }
         events->push_back(event);
         start = comma + 1;
     }
-    std::stable_sort(events->begin(), events->end(),
-                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
     return true;
 }
 

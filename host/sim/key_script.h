@@ -22,8 +22,9 @@ struct KeyEvent {
 // A time in seconds: a finite number, not negative, and nothing after it.
 bool parse_seconds(const char* text, double* seconds);
 
-// The events in time order; events at the same time keep their order in the
-// text. False, with the reason in *error, for a malformed script.
+// The events, which the text gives in time order (events at the same time
+// in the order they are to come). False, with the reason in *error, for a
+// malformed script or one out of order.
 bool parse_key_script(const std::string& text, std::vector<KeyEvent>* events, std::string* error);
 
 // Presses or releases every key from events[*next] on whose time the frame

@@ -12,6 +12,9 @@ constexpr uint16_t KEYBOARD_DATA = 0x60;
 constexpr uint16_t KEYBOARD_STATUS = 0x64;
 constexpr uint8_t STATUS_OUTPUT_FULL = 0x01;  // a byte waits at 0x60
 constexpr uint8_t STATUS_SELF_TEST_PASSED = 0x04;  // the system flag, set after POST
+constexpr uint8_t STATUS_MOUSE_BYTE = 0x20;   // the waiting byte came from the mouse port
+constexpr uint8_t COMMAND_DISABLE_MOUSE_PORT = 0xA7;
+constexpr uint8_t COMMAND_ENABLE_MOUSE_PORT = 0xA8;
 constexpr uint8_t EXTENDED_PREFIX = 0xE0;     // precedes the grey arrow keys' codes
 constexpr uint8_t BREAK_BIT = 0x80;           // set in the code sent on release
 
@@ -44,6 +47,20 @@ const KeyCode& code_of(Key key) {
     return KEY_CODES[0];
 }
 
+// Into the output register, or behind the bytes waiting there; a full
+// buffer drops it, as the keyboard does.
+void queue_byte(uint8_t byte, bool from_mouse) {
+    if (!keyboard.output_full) {
+        keyboard.data = byte;
+        keyboard.data_from_mouse = from_mouse;
+        keyboard.output_full = true;
+    } else if (keyboard.buffered_count < KEYBOARD_BUFFER_BYTES) {
+        keyboard.buffered[keyboard.buffered_count] = byte;
+        keyboard.buffered_from_mouse[keyboard.buffered_count] = from_mouse;
+        ++keyboard.buffered_count;
+    }
+}
+
 void send_key(Key key, uint8_t break_bit) {
     const KeyCode& code = code_of(key);
     if (code.extended) press_scan_code(EXTENDED_PREFIX);
@@ -55,18 +72,22 @@ void reset_keyboard() { keyboard = KeyboardState{}; }
 
 void press_scan_code(uint8_t byte) {
     keyboard.data = byte;
+    keyboard.data_from_mouse = false;
     keyboard.output_full = true;
     ++keyboard.bytes_delivered;
     run_interrupt_handler(keyboard_irq);
 }
 
-void send_scan_code_unseen(uint8_t byte) {
-    if (!keyboard.output_full) {
-        keyboard.data = byte;
-        keyboard.output_full = true;
-    } else if (keyboard.buffered_count < KEYBOARD_BUFFER_BYTES) {
-        keyboard.buffered[keyboard.buffered_count++] = byte;
-    }
+void send_scan_code_unseen(uint8_t byte) { queue_byte(byte, false); }
+
+void send_mouse_byte(uint8_t byte) {
+    if (keyboard.mouse_port_off) return;
+    queue_byte(byte, true);
+    run_interrupt_handler(keyboard_irq);
+}
+
+void send_mouse_byte_unseen(uint8_t byte) {
+    if (!keyboard.mouse_port_off) queue_byte(byte, true);
 }
 
 void press_key(Key key) { send_key(key, 0); }
@@ -83,8 +104,11 @@ bool key_by_name(const char* name, Key* key) {
     return false;
 }
 
-bool keyboard_port_write(uint16_t port, uint8_t) {
-    // Commands to the keyboard or its controller are accepted and ignored.
+bool keyboard_port_write(uint16_t port, uint8_t value) {
+    // The mouse port's switch is the one command modelled; the others, and
+    // bytes for the keyboard, are accepted and ignored.
+    if (port == KEYBOARD_STATUS && value == COMMAND_DISABLE_MOUSE_PORT) keyboard.mouse_port_off = true;
+    if (port == KEYBOARD_STATUS && value == COMMAND_ENABLE_MOUSE_PORT) keyboard.mouse_port_off = false;
     return port == KEYBOARD_DATA || port == KEYBOARD_STATUS;
 }
 
@@ -94,17 +118,25 @@ bool keyboard_port_read(uint16_t port, uint8_t* value) {
         ++keyboard.data_reads;
         *value = keyboard.data;
         keyboard.output_full = false;
+        keyboard.data_from_mouse = false;
         if (keyboard.buffered_count > 0) {
             // The next buffered byte moves up into the output register.
             keyboard.data = keyboard.buffered[0];
+            keyboard.data_from_mouse = keyboard.buffered_from_mouse[0];
             keyboard.output_full = true;
             --keyboard.buffered_count;
-            for (int i = 0; i < keyboard.buffered_count; ++i) keyboard.buffered[i] = keyboard.buffered[i + 1];
+            for (int i = 0; i < keyboard.buffered_count; ++i) {
+                keyboard.buffered[i] = keyboard.buffered[i + 1];
+                keyboard.buffered_from_mouse[i] = keyboard.buffered_from_mouse[i + 1];
+            }
         }
         return true;
     }
     if (port == KEYBOARD_STATUS) {
-        *value = uint8_t(STATUS_SELF_TEST_PASSED | (keyboard.output_full ? STATUS_OUTPUT_FULL : 0));
+        uint8_t status = STATUS_SELF_TEST_PASSED;
+        if (keyboard.output_full) status |= STATUS_OUTPUT_FULL;
+        if (keyboard.output_full && keyboard.data_from_mouse) status |= STATUS_MOUSE_BYTE;
+        *value = status;
         return true;
     }
     return false;

@@ -22,6 +22,7 @@ void power_on() {
     reset_pit();
     reset_cmos();
     reset_keyboard();
+    reset_system_port();
     reset_cpu();
     clear_physical_memory();
     __builtin_memset(video_memory, 0, VIDEO_MEMORY_BYTES);

@@ -15,6 +15,7 @@
 #include "host/sim/keyboard.h"
 #include "host/sim/pic.h"
 #include "host/sim/pit.h"
+#include "host/sim/system_port.h"
 #include "host/sim/vga.h"
 
 namespace sim {

@@ -6,7 +6,10 @@
 // Page address options, for links and tests:
 //   ?date=2026-12-20T12:34:56  the CMOS clock at power-on (default: now)
 //   &t=125.5                   run to the first frame at or after that time
-//   &paused                    start paused
+//                              (decimal seconds, at most LONGEST_SEEK)
+//   &paused (or &paused=1)     start paused
+// A value the page cannot take is named in a note, and the page starts as
+// without it.
 "use strict";
 
 const WIDTH = 320;
@@ -23,6 +26,11 @@ const KEYS = ["KeyW", "KeyA", "KeyS", "KeyD", "ArrowUp", "ArrowDown", "ArrowLeft
 // Running to a time, the page looks at its events and shows the frame
 // reached this often.
 const SEEK_SLICE_MS = 40;
+// From 183 s the programme is the playground for good: an hour of it is a
+// few minutes of running, and a later time shows nothing an earlier one
+// cannot (the desktop tools stop at the same time).
+const LONGEST_SEEK = 3600;
+const DECIMAL_SECONDS = /^\d+(\.\d+)?$/;
 
 const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d");
@@ -37,8 +45,10 @@ const demo = {
   date: null,      // [year, month, day, hour, minute, second]
   playing: false,
   seeking: null,   // a Promise while running to a time or scene
+  seek: null,      // that run: {target, cancelled}
   held: new Set(), // programme keys held down
-  errors: [],
+  errors: [],      // what stopped the page
+  notes: [],       // what it took otherwise than asked (a date, a time)
 };
 
 function fail(message) {
@@ -46,18 +56,34 @@ function fail(message) {
   document.getElementById("error").textContent = message;
 }
 
+function note(message) {
+  demo.notes.push(message);
+  document.getElementById("error").textContent = message;
+}
+
+function visitorsClock() {
+  const now = new Date();
+  return [now.getFullYear(), now.getMonth() + 1, now.getDate(),
+          now.getHours(), now.getMinutes(), now.getSeconds()];
+}
+
 // The CMOS clock at power-on: ?date=, or the visitor's clock now, as a PC's
-// battery-backed clock would show it.
+// battery-backed clock would show it. Whether the date exists (no 30
+// February, no month 13) the module says at power-on.
 function startDate(options) {
   const text = options.get("date");
   if (text !== null) {
     const m = /^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)$/.exec(text);
     if (m) return m.slice(1).map(Number);
-    fail(`date=${text} is not YYYY-MM-DDTHH:MM:SS; the clock shows now`);
+    note(`date=${text} is not YYYY-MM-DDTHH:MM:SS; the clock shows the visitor's time.`);
   }
-  const now = new Date();
-  return [now.getFullYear(), now.getMonth() + 1, now.getDate(),
-          now.getHours(), now.getMinutes(), now.getSeconds()];
+  return visitorsClock();
+}
+
+function showClock() {
+  const d = demo.date.map((n) => String(n).padStart(2, "0"));
+  document.getElementById("clock").textContent =
+    `CMOS clock at power-on: ${d[0]}-${d[1]}-${d[2]}T${d[3]}:${d[4]}:${d[5]}`;
 }
 
 function powerOn() {
@@ -66,10 +92,22 @@ function powerOn() {
   });
   const machine = instance.exports;
   machine.__wasm_call_ctors();
-  if (!machine.power_on(...demo.date)) throw new Error(`the clock cannot show ${demo.date}`);
+  if (!machine.power_on(...demo.date)) {
+    const asked = demo.date.map((n) => String(n).padStart(2, "0"));
+    note(`date=${asked[0]}-${asked[1]}-${asked[2]}T${asked[3]}:${asked[4]}:${asked[5]} is no date ` +
+         "the clock can show; it shows the visitor's time.");
+    demo.date = visitorsClock();
+    showClock();
+    if (!machine.power_on(...demo.date)) throw new Error(`the clock cannot show ${demo.date}`);
+  }
   const rgba = new Uint8ClampedArray(machine.memory.buffer, machine.picture(), WIDTH * HEIGHT * 4);
   demo.picture = new ImageData(rgba, WIDTH, HEIGHT);
   demo.machine = machine;
+}
+
+// The time a seek runs to: the target's own, or its scene's start.
+function seekTime(target) {
+  return "scene" in target ? SCENES[target.scene][0] : target.time;
 }
 
 function show() {
@@ -77,7 +115,12 @@ function show() {
   machine.picture();
   context.putImageData(demo.picture, 0, 0);
   const scene = machine.shown_scene();
-  const mode = demo.seeking ? "running to the time" : demo.playing ? "playing" : "paused";
+  let mode = demo.playing ? "playing" : "paused";
+  if (demo.seek) {
+    const to = seekTime(demo.seek.target);
+    const percent = to > 0 ? Math.min(100, Math.floor(100 * machine.shown_time() / to)) : 100;
+    mode = `running to ${to} s: ${percent} % (Pause, a scene or Go stops it)`;
+  }
   status.textContent =
     `t ${machine.shown_time().toFixed(3)} s · scene ${scene} ${SCENES[scene][1]} · ${mode}`;
 }
@@ -89,14 +132,20 @@ function releaseHeldKeys() {
   demo.held.clear();
 }
 
+// Stops a run to a time where it is: the frame reached stays on show.
+function cancelSeek() {
+  if (demo.seek) demo.seek.cancelled = true;
+}
+
 // Runs to the first frame at or after a time, or to the first frame of a
 // scene, from a fresh power-on when that lies behind the frame on show.
-// Always runs at least one frame, as the frame-shot tool's rule does.
+// Always runs at least one frame, as the frame-shot tool's rule does. A
+// run already going is cancelled: the new target replaces it.
 function runTo(target) {
-  if (demo.seeking) return demo.seeking;
+  cancelSeek();
   releaseHeldKeys();
   const machine = () => demo.machine;
-  document.getElementById("time").value = "scene" in target ? SCENES[target.scene][0] : target.time;
+  document.getElementById("time").value = seekTime(target);
   const behind = "scene" in target ? machine().shown_scene() >= target.scene
                                    : machine().shown_time() > target.time;
   if (behind) powerOn();
@@ -104,22 +153,29 @@ function runTo(target) {
                                     : () => machine().shown_time() >= target.time;
   let done;
   const seeking = new Promise((resolve) => { done = resolve; });
+  const seek = { target, cancelled: false };
   demo.seeking = seeking;
+  demo.seek = seek;
   let first = true;
   const slice = () => {
     const end = performance.now() + SEEK_SLICE_MS;
-    while (first || (!reached() && performance.now() < end)) {
+    while (!seek.cancelled && (first || (!reached() && performance.now() < end))) {
       machine().run_frame();
       first = false;
     }
-    if (!reached()) {
+    if (!seek.cancelled && !reached()) {
       show();
       setTimeout(slice, 0);
       return;
     }
-    demo.seeking = null;
-    if (demo.playing) machine().start_pacer();
-    show();
+    // A cancelled run leaves the page to whatever cancelled it (a newer
+    // run, or the pause).
+    if (demo.seek === seek) {
+      demo.seeking = null;
+      demo.seek = null;
+      if (demo.playing) machine().start_pacer();
+      show();
+    }
     done();
   };
   slice();
@@ -127,6 +183,12 @@ function runTo(target) {
 }
 
 function setPlaying(playing) {
+  // Pause stops a run to a time where it is.
+  if (!playing && demo.seek) {
+    cancelSeek();
+    demo.seeking = null;
+    demo.seek = null;
+  }
   demo.playing = playing;
   if (playing) demo.machine.start_pacer();
   playButton.textContent = playing ? "Pause" : "Play";
@@ -142,23 +204,28 @@ function animate() {
   requestAnimationFrame(animate);
 }
 
-function programmeKey(event) {
+// A press counts only without Ctrl, Alt or Meta (those are the browser's
+// shortcuts) and outside the time field, whose arrows move its value; a
+// release of a held key counts whatever is down and wherever the focus is,
+// or the key would stay held for ever.
+function programmeKey(event, down) {
   const key = KEYS.indexOf(event.code);
-  if (key < 0 || event.ctrlKey || event.altKey || event.metaKey) return -1;
-  // Arrows in the time field move its value, not the player.
+  if (key < 0) return -1;
+  if (!down) return demo.held.has(key) ? key : -1;
+  if (event.ctrlKey || event.altKey || event.metaKey) return -1;
   if (event.target instanceof HTMLInputElement) return -1;
   return key;
 }
 
 function onKey(event, down) {
-  const key = programmeKey(event);
+  const key = programmeKey(event, down);
   if (key < 0) return;
   event.preventDefault();  // the arrows would scroll the page
   if (demo.seeking) return;
   if (down && !event.repeat && !demo.held.has(key)) {
     demo.held.add(key);
     demo.machine.press_key(key);
-  } else if (!down && demo.held.has(key)) {
+  } else if (!down) {
     demo.held.delete(key);
     demo.machine.release_key(key);
   }
@@ -195,23 +262,51 @@ function buildControls() {
   });
   document.getElementById("go").addEventListener("submit", (event) => {
     event.preventDefault();
-    const time = Number(document.getElementById("time").value);
-    if (Number.isFinite(time) && time >= 0) runTo({ time });
+    const time = seekable(document.getElementById("time").value, "the time field");
+    if (time !== null) runTo({ time });
   });
   window.addEventListener("keydown", (event) => onKey(event, true));
   window.addEventListener("keyup", (event) => onKey(event, false));
-  // A key let go while the page had no focus never reports its release.
-  window.addEventListener("blur", () => { if (!demo.seeking) releaseHeldKeys(); });
+  // A key let go while the page had no focus never reports its release,
+  // nor one let go in the time field, whose keys are its own.
+  window.addEventListener("blur", releaseHeldKeys);
+  document.addEventListener("focusin", (event) => {
+    if (event.target instanceof HTMLInputElement) releaseHeldKeys();
+  });
   window.addEventListener("resize", fitCanvas);
   fitCanvas();
+}
+
+// A time to run to, from the address or the time field: decimal seconds
+// up to LONGEST_SEEK, or null with a note saying why not.
+function seekable(text, where) {
+  if (!DECIMAL_SECONDS.test(text)) {
+    note(`${where}: "${text}" is not a time in seconds (digits, a decimal point).`);
+    return null;
+  }
+  const time = Number(text);
+  if (time > LONGEST_SEEK) {
+    note(`${where}: ${text} s is beyond the ${LONGEST_SEEK} s the page runs to ` +
+         "(from 183 s the programme is the playground for good).");
+    return null;
+  }
+  return time;
+}
+
+// paused as a bare flag or paused=1; any other value is named in a note
+// and the page plays.
+function startPaused(options) {
+  if (!options.has("paused")) return false;
+  const value = options.get("paused");
+  if (value === "" || value === "1") return true;
+  note(`paused=${value}: give paused or paused=1 to start paused; the page plays.`);
+  return false;
 }
 
 async function start() {
   const options = new URLSearchParams(location.search);
   demo.date = startDate(options);
-  const d = demo.date.map((n) => String(n).padStart(2, "0"));
-  document.getElementById("clock").textContent =
-    `CMOS clock at power-on: ${d[0]}-${d[1]}-${d[2]}T${d[3]}:${d[4]}:${d[5]}`;
+  showClock();
   buildControls();
   try {
     const response = await fetch("demo.wasm");
@@ -222,10 +317,10 @@ async function start() {
     fail(`cannot start: ${error.message} (serve this folder, e.g. python3 -m http.server)`);
     return;
   }
-  const time = Number(options.get("t") || 0);
-  demo.playing = !options.has("paused");
+  const time = options.has("t") ? seekable(options.get("t"), "t") : 0;
+  demo.playing = !startPaused(options);
   setPlaying(demo.playing);
-  await runTo({ time: Number.isFinite(time) && time >= 0 ? time : 0 });
+  await runTo({ time: time === null ? 0 : time });
   requestAnimationFrame(animate);
 }
 

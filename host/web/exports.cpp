@@ -16,8 +16,6 @@
 extern "C" __attribute__((import_module("page"), import_name("clock_seconds"))) double
 page_clock_seconds();
 
-double pacer_clock_seconds() { return page_clock_seconds(); }
-
 namespace {
 
 constexpr int PICTURE_PIXELS = sim::DISPLAY_WIDTH * sim::DISPLAY_HEIGHT;
@@ -62,9 +60,9 @@ WEB_EXPORT("run_frame") void web_run_frame() { run_programme_frame(nullptr); }
 
 // Real time: start the pacer (at the start and after a pause), then run
 // the frames the page's clock has made due, as the desktop player does.
-WEB_EXPORT("start_pacer") void web_start_pacer() { start_pacer(&pacer); }
+WEB_EXPORT("start_pacer") void web_start_pacer() { start_pacer(&pacer, page_clock_seconds()); }
 WEB_EXPORT("run_due_frames") int web_run_due_frames() {
-    return run_due_frames(&pacer, run_programme_frame, nullptr);
+    return run_due_frames(&pacer, page_clock_seconds(), run_programme_frame, nullptr);
 }
 
 WEB_EXPORT("press_key") void web_press_key(int key) {

@@ -53,7 +53,9 @@ endif()
 set(WEB_LINK_FLAGS --no-entry --export=__wasm_call_ctors -z stack-size=1048576
     --export=tick_count --export=clock_seconds --export=scene_index --export=scene_frame
     --export=sin_table --export=colour_ring --export=random_points --export=random_state
-    --export=mandelbrot_view --export=playground_view)
+    --export=mandelbrot_view --export=playground_view
+    --export=key_w --export=key_a --export=key_s --export=key_d
+    --export=key_up --export=key_down --export=key_left --export=key_right)
 
 set(WEB_SOURCES ${CORE_SOURCES} ${SIM_MACHINE_SOURCES}
   host/player/pacer.cpp

@@ -87,4 +87,5 @@ void start_timer() {
 
 const InterruptHardware APIC_INTERRUPT_HARDWARE = {
     start_controllers, apic_timer_entry, apic_keyboard_entry, APIC_SPURIOUS_VECTOR, apic_spurious_entry, start_timer,
+    nullptr,
 };

@@ -1,6 +1,6 @@
 // Processor operations on the real machine.
 #include "hw/cpu.h"
-#include "hw/interrupts.h"
+#include "hw/idt.h"
 
 void load_idt() {
     asm volatile("lidt %0" : : "m"(idt_descriptor) : "memory");

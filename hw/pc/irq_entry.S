@@ -9,47 +9,38 @@
 // the program (platform/fpu.inc, from hw/pc/x87 or hw/pc/sse2).
 
 #include "platform/fpu.inc"
+#include "handler_frame.inc"
 
-    .set KERNEL_DATA_SELECTOR, 0x10
     .set PIC_MASTER_COMMAND, 0x20
+    .set PIC_SLAVE_COMMAND, 0xA0
     .set PIC_END_OF_INTERRUPT, 0x20   // non-specific end of interrupt
 
     .text
     .code32
 
-.macro IRQ_STUB name, handler
+.macro IRQ_STUB name, handler, on_slave=0
     .globl \name
 \name:
-    cli
-    pushal
-    pushl %ds
-    pushl %es
-    pushl %fs
-    pushl %gs
-    movw $KERNEL_DATA_SELECTOR, %ax
-    movw %ax, %ds
-    movw %ax, %es
-    movw %ax, %fs
-    movw %ax, %gs
-    save_fpu_state
-    cld
+    enter_handler
     call \handler
     restore_fpu_state
-    // Both lines used belong to the master controller.
     movb $PIC_END_OF_INTERRUPT, %al
+    // A slave line is in service on both controllers: the slave's own
+    // line and the master's cascade line 2.
+    .if \on_slave
+    outb %al, $PIC_SLAVE_COMMAND
+    .endif
     outb %al, $PIC_MASTER_COMMAND
-    popl %gs
-    popl %fs
-    popl %es
-    popl %ds
-    popal
-    iret
+    leave_handler
 .endm
 
     IRQ_STUB irq0_entry, timer_tick
     IRQ_STUB irq1_entry, keyboard_irq
+    // The mouse port's byte, should a mouse stream: read and dropped by the
+    // keyboard handler, which looks at whose byte it is.
+    IRQ_STUB irq12_entry, keyboard_irq, on_slave=1
 
-// Lines 2-15 are not used. They are not acknowledged: a line left in
+// The other lines are not used. They are not acknowledged: a line left in
 // service holds back only itself and lower priorities, and IRQ 0 and 1
 // have the highest.
     .globl irq_ignore_entry

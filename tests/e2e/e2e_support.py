@@ -25,19 +25,32 @@ class BootedProgram:
     # that minutes of guest time pass in less wall time, repeatably.
     boot_options = {"icount": 3}
     # What setUpClass waits for before the tests: "drawn" (the first frame
-    # finished), "presented" (in real time: shown by a tick after it) or None.
+    # finished), "presented" (in real time: shown by a tick after it) or None,
+    # and for how long.
     first_frame = "drawn"
+    first_frame_timeout = 300
 
     @classmethod
     def setUpClass(cls):
         module = sys.modules[cls.__module__]
         cls.machine, cls.guest = boot_program(module.BUILD, module.PROGRAM, rtc=RTC, **cls.boot_options)
+        # Runs when setUpClass fails too, where tearDownClass would not.
+        cls.addClassCleanup(cls.machine.close)
         cls.symbols = cls.guest.symbols
         if cls.first_frame == "drawn":
-            wait_for(lambda: cls.i32("scene_frame") > 0, 300, "the first frame")
+            cls.wait_running(lambda: cls.i32("scene_frame") > 0, "the first frame")
         elif cls.first_frame == "presented":
-            wait_for(lambda: cls.i32("scene_frame") > 0 and cls.i32("tick_count") > 0, 120,
-                     "the first presented frame")
+            cls.wait_running(lambda: cls.i32("scene_frame") > 0 and cls.i32("tick_count") > 0,
+                             "the first presented frame")
+
+    @classmethod
+    def wait_running(cls, predicate, what):
+        """wait_for, failing at once should the guest reset or shut down."""
+        def reached():
+            if cls.machine.bad_events():
+                raise AssertionError("the guest reset or shut down before %s" % what)
+            return predicate()
+        wait_for(reached, cls.first_frame_timeout, what)
 
     @classmethod
     def tearDownClass(cls):
@@ -59,7 +72,8 @@ class BootedProgram:
         """Runs to the time and stops there, then returns (t, scene,
         palette_id, colours), all read at that stop: colours maps each byte
         value on the screen to the set of RGB triples the screendump shows
-        for it. The machine stays stopped until the next look_at."""
+        for it. The machine stays stopped, between two presentations of
+        frames, until the next look_at."""
         stop_at(self.machine, lambda: self.f32("clock_seconds"), seconds, 900)
         t = self.f32("clock_seconds")
         scene = self.i32("scene_index")
@@ -76,7 +90,7 @@ class BootedProgram:
     def assert_display_shows_video_memory(self):
         """Mode 13h: every byte of video memory shows as one colour through
         the DAC, each as a 2x2 block of the screendump."""
-        with self.machine.stopped():
+        with self.machine.stopped(outside_interrupts=True):
             width, height, rgb = self.machine.screendump()
             video = self.guest.video()
         self.assertEqual((width, height), (640, 400), "320x200 shown with doubled pixels")

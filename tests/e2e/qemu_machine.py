@@ -5,9 +5,12 @@ physical memory (addresses of the program's globals come from the ELF of
 the program the loader chose, build/demo_sse2.elf or build/demo_x87.elf),
 its picture from QMP screendump, and keys go in as QMP input events.
 """
+import atexit
 import contextlib
 import json
 import os
+import re
+import shutil
 import socket
 import struct
 import subprocess
@@ -26,6 +29,14 @@ def symbol_addresses(elf):
 
 class QemuError(Exception):
     pass
+
+
+# Every machine not yet closed: a test that dies half way leaves no QEMU
+# running behind it once its interpreter exits.
+OPEN_MACHINES = set()
+atexit.register(lambda: [machine.close() for machine in list(OPEN_MACHINES)])
+
+EFLAGS_INTERRUPTS = 0x200          # IF: clear inside the program's interrupt handlers
 
 
 class Machine:
@@ -52,9 +63,19 @@ class Machine:
             args += ["-icount", "shift=%d,sleep=off" % icount]
         args += list(extra)
         self.started = time.monotonic()
-        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-        self._connect()
+        self.sock = None
+        # QEMU's messages go to a file: a pipe nobody reads while it runs
+        # could fill and stall it, and its last words are wanted when it dies.
+        self.log_path = os.path.join(self.workdir, "qemu.log")
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log,
+                                            stderr=subprocess.STDOUT)
+        OPEN_MACHINES.add(self)
+        try:
+            self._connect()
+        except BaseException:
+            self.close()
+            raise
 
     @staticmethod
     def _boot_media(image, media):
@@ -72,29 +93,55 @@ class Machine:
         deadline = time.monotonic() + 20
         while True:
             if self.process.poll() is not None:
-                raise QemuError("QEMU exited at start: " + self.process.stderr.read().decode())
+                raise self._exited("at start")
+            sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             try:
-                self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                self.sock.connect(self.qmp_path)
+                sock.connect(self.qmp_path)
                 break
             except OSError:
-                self.sock.close()
+                sock.close()
                 if time.monotonic() > deadline:
-                    raise QemuError("no QMP socket")
+                    raise QemuError("no QMP socket after 20 s" + self._said())
                 time.sleep(0.05)
-        self.reader = self.sock.makefile("r")
-        json.loads(self.reader.readline())  # greeting
+        self.sock = sock
+        self.reader = sock.makefile("r")
+        if not self._receive():
+            raise self._exited("before its QMP greeting")
         self.command("qmp_capabilities")
+
+    def _receive(self):
+        """The next line from QMP, or "" where QEMU has closed the connection."""
+        try:
+            return self.reader.readline()
+        except OSError:
+            return ""
+
+    def _said(self):
+        with open(self.log_path, "rb") as log:
+            text = log.read().decode(errors="replace").strip()
+        return ": " + text if text else ""
+
+    def _exited(self, when):
+        """The error for a QEMU gone from the QMP socket: its exit status
+        and its own last words, once it has ended."""
+        try:
+            status = self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            return QemuError("QEMU closed the QMP connection %s and still runs%s" % (when, self._said()))
+        return QemuError("QEMU exited %s with status %d%s" % (when, status, self._said()))
 
     def command(self, name, **arguments):
         message = {"execute": name}
         if arguments:
             message["arguments"] = arguments
-        self.sock.sendall((json.dumps(message) + "\n").encode())
+        try:
+            self.sock.sendall((json.dumps(message) + "\n").encode())
+        except OSError:
+            raise self._exited("before %s" % name) from None
         while True:
-            line = self.reader.readline()
+            line = self._receive()
             if not line:
-                raise QemuError("QEMU closed the QMP connection (exited?)")
+                raise self._exited("during %s" % name)
             reply = json.loads(line)
             if "event" in reply:
                 self.events.append(reply)
@@ -115,11 +162,38 @@ class Machine:
     def cont(self):
         self.command("cont")
 
+    def stop_outside_interrupts(self, timeout=10):
+        """Stops the processor where it is not inside one of the program's
+        interrupt handlers, which run with IF clear. The tick presents a
+        frame inside its handler, so video memory then holds one whole
+        presented frame, never one half copied over the last."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.stop()
+            if self.interrupts_enabled():
+                return
+            if time.monotonic() > deadline:
+                raise QemuError("the processor stayed inside an interrupt handler, or with "
+                                "interrupts off, for %d s" % timeout)
+            self.cont()
+            time.sleep(0.001)
+
+    def interrupts_enabled(self):
+        flags = re.search(r"\bEFL=([0-9a-fA-F]+)", self.hmp("info registers"))
+        if flags is None:
+            raise QemuError("no EFLAGS in the monitor's registers")
+        return bool(int(flags.group(1), 16) & EFLAGS_INTERRUPTS)
+
     @contextlib.contextmanager
-    def stopped(self):
+    def stopped(self, outside_interrupts=False):
         """The machine stopped for the block, so that what it reads comes
-        from one moment; it runs on after the block, whatever happens."""
-        self.stop()
+        from one moment; it runs on after the block, whatever happens.
+        outside_interrupts: stopped between two presentations of frames
+        (stop_outside_interrupts), for a look at the screen."""
+        if outside_interrupts:
+            self.stop_outside_interrupts()
+        else:
+            self.stop()
         try:
             yield
         finally:
@@ -158,18 +232,23 @@ class Machine:
         return [e for e in self.events if e["event"] in ("SHUTDOWN", "RESET", "GUEST_PANICKED")]
 
     def close(self):
-        try:
-            self.command("quit")
-        except (QemuError, OSError):
-            pass
+        """Ends QEMU (asked to quit, else killed); closing again does nothing."""
+        if self not in OPEN_MACHINES:
+            return
+        OPEN_MACHINES.discard(self)
+        if self.sock is not None and self.process.poll() is None:
+            try:
+                self.command("quit")
+            except (QemuError, OSError, ValueError):
+                pass
         try:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
-        for stream in (self.process.stdout, self.process.stderr):
-            stream.close()
-        self.sock.close()
+        if self.sock is not None:
+            self.sock.close()
+        shutil.rmtree(self.workdir, ignore_errors=True)
 
 
 def parse_ppm(data):
@@ -197,12 +276,25 @@ def parse_ppm(data):
 RTC = "2026-12-20T12:34:56"  # the CMOS date every test boots with
 VIDEO = 0xA0000              # mode 13h video memory
 FRAME_BYTES = 64000
+TEXT_MEMORY = 0xB8000        # 80x25 colour text: character, attribute pairs
+TEXT_CELLS = 80 * 25
 
 # The image holds two programs and the loader takes one by what the
 # processor has: QEMU's default CPU model has SSE2 and gets the SSE2
 # program; its Pentium II model has no SSE2 and gets the x87 program.
 PROGRAMS = ("sse2", "x87")
 PROGRAM_CPU_OPTIONS = {"sse2": (), "x87": ("-cpu", "pentium2")}
+
+
+def text_screen(machine):
+    """What the 80x25 text screen says, its rows joined by single spaces
+    (where the boot sector and the loader print their messages)."""
+    dump = machine.hmp("xp /%dbx %#x" % (TEXT_CELLS * 2, TEXT_MEMORY))
+    data = bytearray()
+    for line in dump.splitlines():
+        data += bytes(int(value, 16) for value in line.partition(":")[2].split())
+    characters = bytes(data[0::2]).decode("cp437")
+    return " ".join(characters[row * 80:(row + 1) * 80].strip() for row in range(25)).strip()
 
 
 def program_elf(build, program):
@@ -248,14 +340,15 @@ class Guest:
 
 def stop_at(machine, seconds_now, seconds, timeout):
     """Runs the machine (continuing it if a previous call left it stopped)
-    until seconds_now() reaches seconds, and leaves it stopped there. The
+    until seconds_now() reaches seconds, and leaves it stopped there,
+    between two presentations of frames (stop_outside_interrupts). The
     caller's checks then take what time they take: under icount with
     sleep=off guest time runs ahead of the host, and on a loaded host a
     few seconds of checking would carry the programme into the next scene."""
     if machine.status() != "running":
         machine.cont()
     wait_for(lambda: seconds_now() >= seconds, timeout, "t = %s s" % seconds)
-    machine.stop()
+    machine.stop_outside_interrupts()
 
 
 def wait_for(predicate, timeout, what):

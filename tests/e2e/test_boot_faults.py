@@ -14,7 +14,16 @@ at the loader's entry) and expects one of two endings:
     ELF's address), draws frames, and its code and constant data in memory
     equal the image's copy byte for byte. Where a key was pressed and
     released during the program's start-up (interrupts still off), W held
-    afterwards must still reach the program.
+    afterwards must still reach the program. Where RAM held a pattern at
+    power-on, the program's memory at its first instruction must be what
+    it is on zeroed RAM (the image's bytes, then zeros to its end), and it
+    must start in scene 0 with no key held.
+
+A boot may be followed by what a running PC meets: a mouse that streams
+into the keyboard controller, an NMI, or a fault in the code (an
+instruction written over draw_frame through QEMU's gdb stub). The program
+goes on, or stops on its fault screen, halted with interrupts off, with
+the fault recorded in processor_fault and never a reset.
 
 The cases run side by side, a few QEMUs at a time. With --matrix the
 script runs instead the wider matrix of machines, disks, controllers and
@@ -38,20 +47,28 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from qemu_machine import (  # noqa: E402
-    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, program_elf, symbol_addresses, wait_for)
+    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, program_elf, symbol_addresses, text_screen, wait_for)
 import mkimage  # noqa: E402  (the image's layout, and images built from variants)
 
 SOURCE = os.path.join(HERE, "..", "..")
 SECTOR = mkimage.SECTOR
 LOADER_ENTRY = 0x7E00
-TEXT_MEMORY = 0xB8000              # 80x25 colour text: character, attribute pairs
-TEXT_CELLS = 80 * 25
 MESSAGE_PATIENCE = 60              # the BIOS alone takes seconds under emulation
 BOOT_PATIENCE = 120
 HOLD_SECONDS = 2                   # a loader that went on after its message would show
 EFLAGS_INTERRUPTS = 0x200
+KIB = 1024
+# What RAM holds at power-on in the ram_not_zero case, from 16 MiB to past
+# the programs' ends; real PCs leave such garbage, QEMU zeros.
+RAM_PATTERN = b"\xA5"
+RAM_PATTERN_BYTES = 5 << 20
+# QEMU's BIOS keeps the top 128 KiB of RAM below 4 GiB for its own tables
+# and marks them reserved in its E820 map.
+BIOS_RESERVED_TOP = 128 * KIB
 CR0_PROTECTED = 0x1
 PARALLEL = 4
+FAULT_PATIENCE = 30                # the next frame reaches the patched code
+FAULT_PANEL = (56, 144)            # the fault screen's text rows, in display pixels
 
 # The messages, as the boot sector and the loader print them.
 DAMAGED_LOADER = "Damaged boot loader: write the image again."
@@ -64,6 +81,7 @@ OLD_PROCESSOR = ("This processor lacks the Pentium Pro's instructions (CMOV, FCO
 LOW_MEMORY = "Not enough memory: this demo needs 20 MiB of RAM."
 MESSAGES = (DAMAGED_LOADER, UNREADABLE_LOADER, DAMAGED_PROGRAM, UNREADABLE_PROGRAM, OLD_PROCESSOR,
             LOW_MEMORY)
+KEY_FLAGS = ("key_w", "key_a", "key_s", "key_d", "key_up", "key_down", "key_left", "key_right")
 
 # What a BIOS booting a stick as a 1.44 MB floppy writes over bytes
 # 0x0B-0x3D of the boot sector it loaded: a FAT12 parameter block.
@@ -105,6 +123,21 @@ class Parts:
         record = self.records[name]
         return record["program_lba"], record["program_sectors"]
 
+    def ram_pattern(self):
+        path = os.path.join(self.work, "ram_pattern.bin")
+        if not os.path.exists(path):
+            with open(path, "wb") as f:
+                f.write(RAM_PATTERN * RAM_PATTERN_BYTES)
+        return path
+
+    def memory_at_entry(self, name):
+        """The program's memory at its first instruction, as on zeroed RAM:
+        its sectors up to the zero-initialised part, then zeros to its end."""
+        record = self.records[name]
+        loaded = record["bss_start"] - mkimage.PROGRAM_BASE
+        start = record["program_lba"] * SECTOR
+        return self.image[start:start + loaded] + bytes(record["bss_size"])
+
 
 def flip_bit(image, sector, byte, bit):
     data = bytearray(image)
@@ -122,40 +155,60 @@ def with_floppy_parameter_block(image):
 
 # ---- one run ----
 
-def text_screen(machine):
-    dump = machine.hmp("xp /%dbx %#x" % (TEXT_CELLS * 2, TEXT_MEMORY))
-    data = bytearray()
-    for line in dump.splitlines():
-        data += bytes(int(value, 16) for value in line.partition(":")[2].split())
-    characters = bytes(data[0::2]).decode("cp437")
-    return " ".join(characters[row * 80:(row + 1) * 80].strip() for row in range(25)).strip()
-
-
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
 
 
-def switch_a20_off_at_the_loader(port, work, name):
-    """Holds the machine (started with -S) at the loader's first instruction
-    through QEMU's gdb stub, turns A20 off through port 0x92 (the monitor's
-    port write), lets it go."""
+def at_address(port, work, name, address, commands):
+    """Holds the machine (started with -S) at an instruction address through
+    QEMU's gdb stub, gives gdb the commands, lets it go; returns what gdb
+    and the monitor said."""
     script = os.path.join(work, name + ".gdb")
     with open(script, "w") as f:
         f.write("\n".join([
             "set confirm off", "set pagination off",
             "target remote 127.0.0.1:%d" % port,
-            "break *%#x" % LOADER_ENTRY, "continue", "delete",
-            "monitor o /b 0x92 0x00",
-            "monitor info registers",
-            "detach", ""]))
+            "break *%#x" % address, "continue", "delete"]
+            + list(commands) + ["monitor info registers", "detach", ""]))
     result = subprocess.run(["gdb", "-batch", "-nx", "-x", script],
                             capture_output=True, text=True, timeout=120)
     # The monitor's answers come on gdb's standard error.
     said = result.stdout + result.stderr
-    if "EIP=00007e00" not in said or " A20=0 " not in said:
+    if "EIP=%08x" % address not in said:
+        raise AssertionError("the machine never reached %#x:\n%s" % (address, said))
+    return said
+
+
+def switch_a20_off_at_the_loader(port, work, name):
+    """Turns A20 off through port 0x92 (the monitor's port write) at the
+    loader's first instruction."""
+    said = at_address(port, work, name, LOADER_ENTRY, ["monitor o /b 0x92 0x00"])
+    if " A20=0 " not in said:
         raise AssertionError("A20 was not off at the loader's entry:\n" + said)
+
+
+def memory_at_the_program_entry(port, work, name, length):
+    """The first length bytes from the program's base, read when the loader
+    jumps to its first instruction."""
+    path = os.path.join(work, name + ".entry.bin")
+    at_address(port, work, name, mkimage.PROGRAM_BASE,
+               ["dump binary memory %s %#x %#x" % (path, mkimage.PROGRAM_BASE, mkimage.PROGRAM_BASE + length)])
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def first_difference(actual, expected):
+    """Where two byte strings first differ and how many bytes do, or None."""
+    if actual == expected:
+        return None
+    differing = [i for i, (a, b) in enumerate(zip(actual, expected)) if a != b]
+    if not differing:
+        return "%d bytes, not %d" % (len(actual), len(expected))
+    first = differing[0]
+    return "%d bytes differ, the first at %#x: %#04x, not %#04x" % (
+        len(differing), mkimage.PROGRAM_BASE + first, actual[first], expected[first])
 
 
 def run_case(case, parts, work):
@@ -175,24 +228,55 @@ def run_case(case, parts, work):
         drive = ("driver=raw,if=ide,file.driver=blkdebug,file.config=%s,"
                  "file.image.filename=%s" % (rules, path))
     extra += list(case.qemu)
+    if case.ram_pattern:
+        extra += ["-device", "loader,file=%s,addr=%#x,force-raw=on" % (parts.ram_pattern(),
+                                                                       mkimage.PROGRAM_BASE)]
     gdb_port = None
-    if case.a20_off:
+    if case.a20_off or case.ram_pattern or case.gdb:
         gdb_port = free_port()
-        extra += ["-S", "-gdb", "tcp:127.0.0.1:%d" % gdb_port]
+        # Held at reset only where the case works on the machine before it runs.
+        extra += (["-S"] if case.a20_off or case.ram_pattern else []) + ["-gdb", "tcp:127.0.0.1:%d" % gdb_port]
+    memory = case.memory_mib(parts) if callable(case.memory_mib) else case.memory_mib
     try:
-        machine = Machine(drive, media=media, memory_mib=case.memory_mib, extra=extra)
+        machine = Machine(drive, media=media, memory_mib=memory, extra=extra)
     except QemuError as error:
         return ["QEMU would not start: %s" % error]
     try:
         if case.a20_off:
             switch_a20_off_at_the_loader(gdb_port, work, case.name)
+        if case.ram_pattern:
+            expected = parts.memory_at_entry(case.program)
+            difference = first_difference(
+                memory_at_the_program_entry(gdb_port, work, case.name, len(expected)), expected)
+            if difference:
+                return ["at the program's entry its memory is not as on zeroed RAM: " + difference]
         if case.message is not None:
             return expect_message(machine, case.message)
-        return expect_boot(machine, parts, case.program, path, case.key_during_start_up)
+        failures, guest = expect_boot(machine, parts, case.program, path, case.key_during_start_up,
+                                      case.ram_pattern)
+        if case.after_boot is not None and not failures:
+            failures = case.after_boot(Running(machine, guest, gdb_port, work, case.name))
+        return failures
     except (AssertionError, QemuError, OSError, subprocess.SubprocessError) as error:
         return [str(error)]
     finally:
         machine.close()
+
+
+def registers(machine):
+    return dict(re.findall(r"\b(HLT|EFL|CR0|EIP)=([0-9a-fA-F]+)", machine.hmp("info registers")))
+
+
+def halted_for_good(machine, fields):
+    """Halted with interrupts off, the machine running and never reset."""
+    failures = []
+    if fields.get("HLT") != "1":
+        failures.append("the processor is not halted")
+    if int(fields.get("EFL", "0"), 16) & EFLAGS_INTERRUPTS:
+        failures.append("interrupts are enabled")
+    if machine.status() != "running":
+        failures.append("the machine's status is %r" % machine.status())
+    return failures + ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
 
 
 def expect_message(machine, message):
@@ -201,24 +285,18 @@ def expect_message(machine, message):
         time.sleep(0.5)
     time.sleep(HOLD_SECONDS)
     screen = text_screen(machine)
-    registers = machine.hmp("info registers")
+    fields = registers(machine)
     failures = []
     if message not in screen:
         failures.append("the screen does not say %r; it shows %r" % (message, screen))
-    fields = dict(re.findall(r"\b(HLT|EFL|CR0)=([0-9a-fA-F]+)", registers))
-    if fields.get("HLT") != "1":
-        failures.append("the processor is not halted")
-    if int(fields.get("EFL", "0"), 16) & EFLAGS_INTERRUPTS:
-        failures.append("interrupts are enabled")
     if int(fields.get("CR0", "1"), 16) & CR0_PROTECTED:
         failures.append("the processor is in protected mode: the loader went on")
-    if machine.status() != "running":
-        failures.append("the machine's status is %r" % machine.status())
-    failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
-    return failures
+    return failures + halted_for_good(machine, fields)
 
 
-def expect_boot(machine, parts, program, path, key_during_start_up):
+def expect_boot(machine, parts, program, path, key_during_start_up, fresh_state=False):
+    """fresh_state: the program must also be where it starts, scene 0 with
+    no key held, as zero-initialised globals put it."""
     guest = Guest(machine, symbol_addresses(program_elf(parts.build, program)))
 
     def ended():
@@ -239,10 +317,10 @@ def expect_boot(machine, parts, program, path, key_during_start_up):
         machine.key("ret", True)
         machine.key("ret", False)
         if guest.i32("tick_count") != 0:
-            return ["the key came after start-up: the case tests nothing"]
+            return ["the key came after start-up: the case tests nothing"], guest
     ending = wait_for(ended, BOOT_PATIENCE, "frames of the %s program" % program)
     if ending != "frames":
-        return ["no frames: %s" % ending]
+        return ["no frames: %s" % ending], guest
     failures = []
     if key_during_start_up:
         machine.key("w", True)
@@ -253,6 +331,10 @@ def expect_boot(machine, parts, program, path, key_during_start_up):
         machine.key("w", False)
     if guest.program() != program:
         failures.append("program_variant reads %r, not %r" % (guest.program(), program))
+    if fresh_state:
+        state = {name: guest.i32(name) for name in ("scene_index",) + KEY_FLAGS}
+        if any(state.values()):
+            failures.append("not the state the programme starts in: %s" % state)
     # Code and constant data never change while the program runs.
     lba, _ = parts.program_sectors(program)
     constant = guest.symbols["__data_start"] - mkimage.PROGRAM_BASE
@@ -262,7 +344,116 @@ def expect_boot(machine, parts, program, path, key_during_start_up):
     if machine.read(mkimage.PROGRAM_BASE, constant) != expected:
         failures.append("the program's code in memory differs from the image's")
     failures += ["QEMU reported %s" % e["event"] for e in machine.bad_events()]
-    return failures
+    return failures, guest
+
+
+# ---- what a running PC meets ----
+
+class Running:
+    """A booted case's machine, its program's globals, and a gdb port if the case asked for one."""
+
+    def __init__(self, machine, guest, gdb_port, work, name):
+        self.machine, self.guest, self.gdb_port, self.work, self.name = machine, guest, gdb_port, work, name
+
+
+# The firmware's leftovers, as the monitor writes them to the 8042: the
+# command byte with the mouse's interrupt on, the mouse port on, the mouse
+# told to stream (its acknowledgement read), and then a movement.
+STREAMING_MOUSE = ("o /b 0x64 0x60", "o /b 0x60 0x47", "o /b 0x64 0xa8", "o /b 0x64 0xd4",
+                   "o /b 0x60 0xf4", "i /b 0x60", "mouse_move 10 10")
+
+
+def streaming_mouse(run):
+    for command in STREAMING_MOUSE:
+        run.machine.hmp(command)
+    run.machine.key("w", True)
+    try:
+        wait_for(lambda: run.guest.i32("key_w") == 1, 10, "W held to reach the program after the mouse moved")
+    except AssertionError as error:
+        return [str(error)]
+    finally:
+        run.machine.key("w", False)
+    return ["QEMU reported %s" % e["event"] for e in run.machine.bad_events()]
+
+
+def nmi_goes_on(run):
+    frames = run.guest.i32("scene_frame")
+    run.machine.hmp("nmi")
+    failures = []
+    try:
+        wait_for(lambda: run.guest.i32("scene_frame") >= frames + 10 or run.machine.bad_events(), 60,
+                 "frames after the NMI")
+    except AssertionError as error:
+        failures.append(str(error))
+    counted = run.guest.words("nmi_count", 1)[0], run.guest.words("faults_taken", 1)[0]
+    if counted != (1, 0):
+        failures.append("nmi_count and faults_taken read %r, not (1, 0)" % (counted,))
+    return failures + ["QEMU reported %s" % e["event"] for e in run.machine.bad_events()]
+
+
+def screen_lines(run, top, bottom):
+    """The white-on-black text rows of the display, read back glyph by glyph
+    through the program's own font from QEMU's screendump (pixels doubled)."""
+    font = run.guest.bytes("font8x8", 256 * 8)
+    width, _, rgb = run.machine.screendump()
+    lit = {(x, y) for y in range(top, bottom) for x in range(320)
+           if rgb[(2 * y * width + 2 * x) * 3:][:3] == b"\xff\xff\xff"}
+    lines = []
+    for y in range(top, bottom - 7, 8):
+        line = ""
+        for x in range(8, 320 - 7, 8):
+            cell = {(j, r) for r in range(8) for j in range(8) if (x + j, y + r) in lit}
+            line += next((chr(c) for c in range(32, 127)
+                          if cell == {(j, r) for r in range(8) for j in range(8) if font[c * 8 + r] >> j & 1}),
+                         "?")
+        if line.strip():
+            lines.append(line.rstrip())
+    return lines
+
+
+def fault_shown(vector, name, patch, offset, error_code):
+    """Writes patch (bytes) over draw_frame through gdb; the program must stop
+    on the fault screen for the vector, the faulting instruction at offset in
+    draw_frame, with the error code (None: the processor gives none)."""
+
+    def check(run):
+        address = run.guest.symbols["_Z10draw_framev"]
+        script = os.path.join(run.work, run.name + ".gdb")
+        with open(script, "w") as f:
+            f.write("\n".join(["set confirm off", "set pagination off",
+                               "target remote 127.0.0.1:%d" % run.gdb_port]
+                              + ["set *(unsigned char *)%#x = %#x" % (address + i, b) for i, b in enumerate(patch)]
+                              + ["detach", ""]))
+        subprocess.run(["gdb", "-batch", "-nx", "-x", script], capture_output=True, timeout=120, check=True)
+        wait_for(lambda: run.guest.words("faults_taken", 1)[0] != 0 or run.machine.bad_events(), FAULT_PATIENCE,
+                 "the fault")
+        ticks = run.guest.i32("tick_count")
+        time.sleep(HOLD_SECONDS)
+        failures = []
+        recorded = tuple(run.guest.words("processor_fault", 3))
+        expected = (vector, 0xFFFFFFFF if error_code is None else error_code, address + offset)
+        if recorded != expected:
+            failures.append("processor_fault reads %s, not %s" % tuple(
+                "(%d, %#x, %#x)" % r for r in (recorded, expected)))
+        taken = run.guest.words("faults_taken", 1)[0]
+        if taken != 1:
+            failures.append("faults_taken reads %d, not 1" % taken)
+        if run.guest.i32("tick_count") != ticks:
+            failures.append("the clock still ticks")
+        lines = screen_lines(run, *FAULT_PANEL)
+        wanted = ["The demo has stopped.", "%s (vector %d)" % (name, vector),
+                  "no error code" if error_code is None else "error code 0x%08X" % error_code,
+                  "at EIP 0x%08X" % (address + offset)]
+        if lines[:4] != wanted or not lines[4:5] or not lines[4].startswith("program %s, scene 0, t "
+                                                                           % run.guest.program()):
+            failures.append("the screen shows %r" % lines)
+        return failures + halted_for_good(run.machine, registers(run.machine))
+    return check
+
+
+UD2 = bytes.fromhex("0f0b")
+# mov $0xfff8, %ax; mov %ax, %ds: a selector far beyond the descriptor table.
+LOAD_BAD_SELECTOR = bytes.fromhex("66b8f8ff" "8ed8")
 
 
 # ---- the cases ----
@@ -270,14 +461,20 @@ def expect_boot(machine, parts, program, path, key_during_start_up):
 class Case:
     def __init__(self, name, image=lambda parts: parts.image, qemu=(), memory_mib=32, attach=None,
                  read_error=None, a20_off=False, key_during_start_up=False, message=None,
-                 program="sse2"):
+                 program="sse2", ram_pattern=False, after_boot=None, gdb=False):
         """attach: QEMU options that attach the image at {path} in place
-        of the first IDE disk."""
+        of the first IDE disk; memory_mib: MiB, a QEMU size ("20224K") or a
+        function of the parts giving one; ram_pattern: RAM from 16 MiB holds
+        RAM_PATTERN at power-on. after_boot: what the booted machine meets
+        next, a function of a Running that returns failures; gdb: it needs
+        QEMU's gdb stub."""
         self.name, self.image, self.qemu, self.memory_mib = name, image, qemu, memory_mib
         self.attach = attach
         self.read_error, self.a20_off = read_error, a20_off
         self.key_during_start_up = key_during_start_up
         self.message, self.program = message, program
+        self.ram_pattern = ram_pattern
+        self.after_boot, self.gdb = after_boot, gdb
 
 
 def middle_of(parts, program):
@@ -287,6 +484,18 @@ def middle_of(parts, program):
 
 def loader_built_with(*defines):
     return lambda parts: parts.built_from(loader_defines=defines)
+
+
+def reserved_top_over_the_program(parts):
+    """RAM whose top, the part the BIOS reserves, holds the SSE2 program's
+    end: usable RAM stops short of it, all of RAM reaches past it."""
+    end = parts.records["sse2"]["memory_end"]
+    size = -(-end // (64 * KIB)) * 64 * KIB + 64 * KIB
+    assert size - BIOS_RESERVED_TOP < end <= size
+    return "%dK" % (size // KIB)
+
+
+FLOPPY = "-drive if=floppy,format=raw,file={path},snapshot=on -boot a"
 
 
 CASES = [
@@ -314,6 +523,13 @@ CASES = [
     Case("16_mib", memory_mib=16, message=LOW_MEMORY),
     Case("19_mib", memory_mib=19, message=LOW_MEMORY),
     Case("20_mib", memory_mib=20),
+    # RAM that reaches the program's end only through the top the BIOS keeps.
+    Case("reserved_top", memory_mib=reserved_top_over_the_program, message=LOW_MEMORY),
+    # A BIOS without E820, whose E801 counts the RAM above 16 MiB in 64 KiB blocks.
+    Case("e801_20_mib", loader_built_with("MEMORY_QUERIES=2"), memory_mib=20),
+    Case("e801_19_mib", loader_built_with("MEMORY_QUERIES=2"), memory_mib=19, message=LOW_MEMORY),
+    # RAM is not zero at power-on on most real PCs.
+    Case("ram_not_zero", ram_pattern=True),
     # Disks that fail a read: once (retried) or for good.
     Case("program_read_fails_once", read_error=lambda p: (middle_of(p, "sse2"), True)),
     Case("program_read_fails", read_error=lambda p: (middle_of(p, "sse2"), False),
@@ -330,8 +546,17 @@ CASES = [
     Case("key_during_start_up", key_during_start_up=True),
     Case("key_during_start_up_x87", qemu=PROGRAM_CPU_OPTIONS["x87"], key_during_start_up=True,
          program="x87"),
-    # The cylinder/head/sector reads of a BIOS without the INT 13h extensions.
+    # The cylinder/head/sector reads of a BIOS without the INT 13h extensions,
+    # on a hard disk's geometry (16 heads, 63 sectors) and a floppy's (2, 18).
     Case("chs_reads", lambda p: p.built_from(mbr_defines=("FORCE_CHS",))),
+    Case("floppy", attach=FLOPPY),
+    # Running: a mouse the firmware left streaming, an NMI (a watchdog's,
+    # or the monitor's), and faults in the code.
+    Case("streaming_mouse", after_boot=streaming_mouse),
+    Case("nmi", after_boot=nmi_goes_on),
+    Case("invalid_opcode", gdb=True, after_boot=fault_shown(6, "#UD invalid opcode", UD2, 0, None)),
+    Case("general_protection", gdb=True,
+         after_boot=fault_shown(13, "#GP general protection", LOAD_BAD_SELECTOR, 4, 0xFFF8)),
 ]
 
 
@@ -348,7 +573,6 @@ MATRIX = [
     Case("usb_xhci", attach=DISK + " -device qemu-xhci,id=usb -device usb-storage,drive=disk"),
     Case("usb_ehci", attach=DISK + " -device usb-ehci,id=usb -device usb-storage,drive=disk"),
     Case("usb_uhci", attach=DISK + " -device piix3-usb-uhci,id=usb -device usb-storage,drive=disk"),
-    Case("floppy", attach="-drive if=floppy,format=raw,file={path},snapshot=on -boot a"),
     Case("cirrus", qemu=("-vga", "cirrus")),
     Case("vmware_svga", qemu=("-vga", "vmware")),
     Case("qxl", qemu=("-vga", "qxl")),

@@ -1,7 +1,9 @@
 """End-to-end tests of build/demo.iso on an emulated PC (QEMU, pure emulation).
 
 The CD boots demo.img by El Torito hard-disk emulation; the same file
-attached as a hard disk (as if written to a USB stick) boots too.
+attached as a hard disk (as if written to a USB stick) boots too. The
+partition tables of both images, which a BIOS booting a stick may take
+its geometry from, name their sectors alike in CHS and LBA.
 
     python3 tests/e2e/test_cdrom.py --build-dir build [unittest options]
 """
@@ -69,6 +71,60 @@ class CdImageLayout(unittest.TestCase):
         self.assertEqual(media, 4, "El Torito media type 4 is hard-disk emulation")
         self.assertIsNone(first_difference(iso[block * CD_SECTOR:][:len(image)], image),
                           "the boot image is not demo.img byte for byte")
+
+
+PARTITION_TABLE = 0x1BE
+PARTITION_ENTRY = 16
+PARTITION_ENTRIES = 4
+
+
+def partition_entries(image):
+    """Every entry the boot sector's table holds: (index, CHS start, CHS end,
+    LBA start, sector count), each CHS as (cylinder, head, sector)."""
+    entries = []
+    for index in range(PARTITION_ENTRIES):
+        entry = image[PARTITION_TABLE + index * PARTITION_ENTRY:][:PARTITION_ENTRY]
+        if entry[4] == 0:  # type 0: an unused slot
+            continue
+        chs = [(c | (s & 0xC0) << 2, h, s & 0x3F) for h, s, c in (entry[1:4], entry[5:8])]
+        first, count = struct.unpack_from("<II", entry, 8)
+        entries.append((index, chs[0], chs[1], first, count))
+    return entries
+
+
+def lba_of(chs):
+    """The sector a BIOS that takes its geometry from the table reads for
+    a CHS address, or None where the fields name no sector of it."""
+    cylinder, head, sector = chs
+    if head >= mkimage.HEADS or not 1 <= sector <= mkimage.SECTORS_PER_TRACK:
+        return None
+    return (cylinder * mkimage.HEADS + head) * mkimage.SECTORS_PER_TRACK + sector - 1
+
+
+# What an entry holds for a sector past the 1024 cylinders CHS can name.
+CHS_TOO_FAR = (mkimage.CHS_CYLINDERS - 1, mkimage.HEADS - 1, mkimage.SECTORS_PER_TRACK)
+CHS_SECTORS = mkimage.CHS_CYLINDERS * mkimage.HEADS * mkimage.SECTORS_PER_TRACK
+
+
+class PartitionTables(unittest.TestCase):
+    """Each entry's CHS start and end name its first and last sector under
+    the geometry the image is written for, as its LBA fields do."""
+
+    def test_chs_fields_name_the_lba_sectors(self):
+        for name in ("demo.img", "demo.iso"):
+            image = read_build_file(name)
+            entries = partition_entries(image)
+            self.assertTrue(entries, "%s: the partition table is empty" % name)
+            for index, start, end, first, count in entries:
+                with self.subTest(image=name, entry=index):
+                    self.assertGreater(count, 0)
+                    self.assertLessEqual((first + count) * DISK_SECTOR, len(image),
+                                         "the entry reaches past the end of the image")
+                    for what, chs, lba in (("start", start, first), ("end", end, first + count - 1)):
+                        if lba >= CHS_SECTORS:
+                            self.assertEqual(chs, CHS_TOO_FAR, "CHS %s of LBA %d" % (what, lba))
+                        else:
+                            self.assertEqual(lba_of(chs), lba, "CHS %s %s against LBA %d" % (what, chs, lba))
 
 
 class Booted(BootedProgram):

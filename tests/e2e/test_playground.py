@@ -113,7 +113,8 @@ class Playground(BootedProgram, unittest.TestCase):
         position = self.player()[0]
         print("player at (%.2f, %.2f, %.2f), yaw %.3f" % (position + (v["yaw"],)), file=sys.stderr)
 
-        width, height, rgb = self.machine.screendump()
+        with self.machine.stopped(outside_interrupts=True):
+            width, height, rgb = self.machine.screendump()
         self.assertEqual((width, height), (640, 400))
         ppm = os.path.join(self.workdir, "screen.ppm")
         write_ppm(ppm, width, height, rgb)

@@ -63,8 +63,10 @@ class Programme(BootedProgram, unittest.TestCase):
 
     def look(self, name=None):
         """Stops the machine and reads the clocks, the scene, the palette,
-        video memory and the screendump; saves the screendump as NAME.png."""
-        with self.machine.stopped():
+        video memory and the screendump; saves the screendump as NAME.png.
+        Stopped between two presentations: a stop while the tick copies a
+        frame would show the new one over part of the old."""
+        with self.machine.stopped(outside_interrupts=True):
             return self.look_stopped(name)
 
     def look_stopped(self, name=None):
@@ -106,7 +108,7 @@ class Programme(BootedProgram, unittest.TestCase):
             if now != scene:
                 time.sleep(0.001)
                 continue
-            with self.machine.stopped():
+            with self.machine.stopped(outside_interrupts=True):
                 frame, ready = self.guest.i32("scene_frame"), self.guest.i32("frame_ready")
                 if (frame, ready) == (1, 1):
                     finished = self.guest.bytes("back_buffer", 64000)

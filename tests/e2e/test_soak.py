@@ -374,10 +374,21 @@ class Soak:
         return not self.failures
 
 
+def positive_minutes(text):
+    """--minutes: a soak of no time at all would pass having tested nothing."""
+    try:
+        minutes = float(text)
+    except ValueError:
+        minutes = float("nan")
+    if not minutes > 0 or minutes == float("inf"):
+        raise argparse.ArgumentTypeError("--minutes wants a positive number of minutes, not %r" % text)
+    return minutes
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build-dir", default="build")
-    parser.add_argument("--minutes", type=float, default=2.0, help="wall-clock minutes of random keys")
+    parser.add_argument("--minutes", type=positive_minutes, default=2.0, help="wall-clock minutes of random keys")
     parser.add_argument("--seed", type=int, default=None, help="the key sequence's seed (default: from the clock)")
     parser.add_argument("--program", choices=PROGRAMS, default="sse2",
                         help="which of the image's programs to boot (by the CPU model)")

@@ -6,15 +6,20 @@ must show, pixel for pixel, the frame the frame-shot tool writes for the
 same time and date at the same scale. Then Up is held while the player
 steps one frame at a time (the . key) and the pictures must again be the
 frame-shot tool's frames with the same key held over the same frames, and
-differ from the frames without it. The frame times come from the window
-title, which the player keeps up to date.
+differ from the frames without it. Then each of the programme's eight keys,
+and one that is not the programme's, is held for one step: each picture
+must be the frame-shot tool's with that key (or none) held over that frame.
+The frame times come from the window title, which the player keeps up to
+date.
 
-The X server runs with -noreset (see XVFB). Before its window opens the
-player runs the programme to --start, some seven thousand frames: that
-wait is as long as the machine is busy, so it lasts while the player runs
-(ctest's timeout bounds it). A wait for the answer to a key is a frame or
-two of work and has a deadline. On a failure the player's and Xvfb's
-output follow.
+The X server runs with -noreset (see XVFB). Before it shows the frame at
+--start the player runs the programme there, some seven thousand frames,
+its window's title saying how far it is: that wait is as long as the
+machine is busy, so it lasts while the player runs (ctest's timeout bounds
+it). A wait for the answer to a key is a frame or two of work and has a
+deadline. A second player, on its way to 3000 s, must stop at Ctrl-C
+(SIGINT) before it gets there. On a failure the player's and Xvfb's output
+follow.
 
     python3 tests/player/test_player.py --build-dir build
 """
@@ -22,6 +27,7 @@ output follow.
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -35,6 +41,10 @@ START = 120.5   # scene 5: the Mandelbrot explorer, Up zooms in
 DATE = "2026-12-20T12:34:56"
 SCALE = 3
 HELD_STEPS = 4  # frames run with Up held
+# Each held for one step: the desktop key (as xdotool names it) and the
+# programme's key it must be (frameshot --keys), None for one that is not.
+KEY_TABLE = [("w", "w"), ("a", "a"), ("s", "s"), ("d", "d"), ("Up", "up"), ("Down", "down"),
+             ("Left", "left"), ("Right", "right"), ("q", None)]
 # The title shows times to the millisecond; frames are 1/60 s apart, so a
 # time this far after a shown frame's falls before the next frame's.
 AFTER = 0.005
@@ -157,6 +167,28 @@ def check_help(build):
           result.stdout)
 
 
+def check_stopped_run_up(build, env, work):
+    with open(os.path.join(work, "run_up.log"), "w") as log:
+        player = subprocess.Popen([os.path.join(build, "player"), "--start", "3000"], env=env, stdout=log,
+                                  stderr=subprocess.STDOUT)
+    try:
+        def found():
+            ids = x(env, "xdotool", "search", "--name", r"^demo player - running to 3000\.00 s: [0-9]+ %").stdout.split()
+            return ids[0] if ids else None
+        wait_for("the run-up's title", found, player)
+        player.send_signal(signal.SIGINT)
+        code = player.wait(timeout=WAIT)
+    finally:
+        if player.poll() is None:
+            player.kill()
+            player.wait()
+    with open(os.path.join(work, "run_up.log")) as log:
+        said = log.read()
+    stopped = re.search(r"stopped at (\d+\.\d+) s, on the way to 3000\.00 s", said)
+    check("Ctrl-C during the run-up: the player stops on the way, exit code 0",
+          code == 0 and stopped is not None and float(stopped.group(1)) < 3000, f"exit code {code}: {said!r}")
+
+
 def check_window(build, work):
     xvfb_log = open(os.path.join(work, "xvfb.log"), "w")
     server, display = start_xvfb(xvfb_log)
@@ -188,12 +220,23 @@ def check_window(build, work):
         released_title = step(env, window, player)
         released_picture = screenshot(env, window, os.path.join(work, "released.png"))
 
+        table_titles, table_pictures = [], []
+        for desktop, _ in KEY_TABLE:
+            x(env, "xdotool", "keydown", desktop)
+            table_titles.append(step(env, window, player))
+            x(env, "xdotool", "keyup", desktop)
+            table_pictures.append(screenshot(env, window, os.path.join(work, f"key_{desktop}.png")))
+
         t_held = title_time(held_titles[-1])
         t_released = title_time(released_title)
         keys = f"{t0 + AFTER:.4f}:up:down,{t_held + AFTER:.4f}:up:up"
+        table_times = [title_time(t) for t in table_titles]
+        for (_, programme), before, after in zip(KEY_TABLE, [t_released] + table_times, table_times):
+            if programme:
+                keys += f",{before + AFTER:.4f}:{programme}:down,{after + AFTER:.4f}:{programme}:up"
         plain = frameshot(build, os.path.join(work, "plain"), [t0 - AFTER, t_held - AFTER])
         zoomed = frameshot(build, os.path.join(work, "zoomed"),
-                           [t_held - AFTER, t_released - AFTER], keys)
+                           [t_held - AFTER, t_released - AFTER] + [t - AFTER for t in table_times], keys)
         plain_frames = [raw_rgb(env, p) for p in frames_of(plain)]
         zoomed_frames = [raw_rgb(env, p) for p in frames_of(zoomed)]
 
@@ -201,11 +244,16 @@ def check_window(build, work):
               paused_picture == plain_frames[0])
         check("one frame per step", all(
             abs(title_time(t) - (t0 + (i + 1) / 60.0)) < 0.002
-            for i, t in enumerate(held_titles + [released_title])), str(held_titles))
+            for i, t in enumerate(held_titles + [released_title] + table_titles)),
+            str(held_titles + [released_title] + table_titles))
         check("Up held: the frame-shot tool's frame with Up held", held_picture == zoomed_frames[0])
         check("Up held: not the frame without the key", held_picture != plain_frames[1])
         check("Up released: the frame-shot tool's frame after the release",
               released_picture == zoomed_frames[1])
+        for (desktop, programme), picture, expected in zip(KEY_TABLE, table_pictures, zoomed_frames[2:]):
+            check(f"{desktop} for one step: the frame-shot tool's frame with "
+                  + (f"{programme} held" if programme else "no key held (not the programme's)"),
+                  picture == expected)
 
         x(env, "xdotool", "key", "p")
 
@@ -216,6 +264,7 @@ def check_window(build, work):
         x(env, "xdotool", "key", "Escape")
         code = player.wait(timeout=WAIT)
         check("Escape: the player quits with exit code 0", code == 0, f"got {code}")
+        check_stopped_run_up(build, env, work)
     finally:
         if player.poll() is None:
             player.kill()

@@ -4,8 +4,10 @@
 #include "host/sim/harness.h"
 #include "hw/cpu.h"
 #include "hw/display.h"
+#include "hw/exceptions.h"
 #include "hw/interrupts.h"
 #include "hw/keyboard.h"
+#include "hw/ports.h"
 #include "hw/random.h"
 #include "tests/unit/held_keys.h"
 
@@ -42,7 +44,9 @@ TEST(SetupInterrupts, TimerRunsAtSixtyHertzAndInterruptsEndEnabled) {
     EXPECT_EQ(sim::interrupt_route_problem(1), "");
 }
 
-TEST(SetupInterrupts, OnlyVectors32To47ArePresent) {
+TEST(SetupInterrupts, Vectors0To47ArePresentAndNoneAbove) {
+    // 0-31: the processor's exceptions and the NMI, each its own stub;
+    // 32-47: the sixteen lines.
     sim::power_on();
     setup_interrupts();
     EXPECT_EQ(idt_descriptor.limit, 2047);
@@ -51,11 +55,15 @@ TEST(SetupInterrupts, OnlyVectors32To47ArePresent) {
     for (int v = 0; v < IDT_GATES; ++v) {
         const IdtGate& g = idt[v];
         uint32_t address = uint32_t(g.offset_high) << 16 | g.offset_low;
-        if (v < 32 || v > 47) {
+        if (v > 47) {
             EXPECT_EQ(address | g.selector | g.zero | g.type_attributes, 0u) << "vector " << v;
             continue;
         }
-        void (*handler)() = v == 32 ? irq0_entry : v == 33 ? irq1_entry : irq_ignore_entry;
+        void (*handler)() = v < 32    ? exception_entries[v]
+                            : v == 32 ? irq0_entry
+                            : v == 33 ? irq1_entry
+                            : v == 44 ? irq12_entry
+                                      : irq_ignore_entry;
         EXPECT_EQ(address, sim::gate_address(handler)) << "vector " << v;
         EXPECT_EQ(g.selector, 0x08);
         EXPECT_EQ(g.zero, 0);
@@ -141,19 +149,23 @@ TEST(Keyboard, ScanCodeSequencesSetAndClearTheFlags) {
 TEST(Keyboard, BytesWaitingFromStartUpAreReadBeforeInterruptsComeOn) {
     // A byte left in the controller holds IRQ 1 high, and the reprogrammed
     // interrupt controllers would never see another edge from it.
+    // The mouse port is switched off as well, so that a mouse the firmware
+    // left streaming sends nothing more.
     struct Case {
         const char* what;
         std::vector<uint8_t> sent_while_off;
+        std::vector<uint8_t> mouse_bytes_while_off;
         bool no_controller;
         int data_reads;
     };
     const Case cases[] = {
-        {"nothing waiting", {}, false, 0},
-        {"Enter pressed and released in the boot menu", {0x1C, 0x9C}, false, 2},
-        {"W held through start-up", {0x11}, false, 1},
-        {"arrows with their prefixes", {0xE0, 0x48, 0xE0, 0xC8}, false, 4},
-        {"more than the keyboard buffers", std::vector<uint8_t>(40, 0x1E), false, 17},
-        {"no controller: the status reads 0xFF for ever", {}, true, 0},
+        {"nothing waiting", {}, {}, false, 0},
+        {"Enter pressed and released in the boot menu", {0x1C, 0x9C}, {}, false, 2},
+        {"W held through start-up", {0x11}, {}, false, 1},
+        {"arrows with their prefixes", {0xE0, 0x48, 0xE0, 0xC8}, {}, false, 4},
+        {"more than the keyboard buffers", std::vector<uint8_t>(40, 0x1E), {}, false, 17},
+        {"a streaming mouse's packets behind the keys", {0x11, 0x91}, {0x08, 0x11, 0x01}, false, 5},
+        {"no controller: the status reads 0xFF for ever", {}, {}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,15 +173,62 @@ TEST(Keyboard, BytesWaitingFromStartUpAreReadBeforeInterruptsComeOn) {
         hold(0);
         sim::keyboard.absent = c.no_controller;
         for (uint8_t b : c.sent_while_off) sim::send_scan_code_unseen(b);
+        for (uint8_t b : c.mouse_bytes_while_off) sim::send_mouse_byte_unseen(b);
         setup_interrupts();
         EXPECT_TRUE(sim::cpu.interrupts_enabled);
         EXPECT_EQ(sim::keyboard.data_reads, c.data_reads);
         EXPECT_FALSE(sim::keyboard.output_full) << "a byte still holds IRQ 1 high";
         EXPECT_TRUE(flags() == (KeyFlags{0, 0, 0, 0, 0, 0, 0, 0})) << "the dropped bytes set a flag";
+        if (!c.no_controller) {
+            EXPECT_TRUE(sim::keyboard.mouse_port_off) << "the mouse port still reports";
+        }
         sim::keyboard.absent = false;
         sim::press_key(sim::Key::W);
         EXPECT_EQ(key_w, 1);
     }
+}
+
+TEST(Keyboard, MouseBytesAreDroppedAndKeysStillCome) {
+    // A mouse switched on again after start-up (IRQ 12): its bytes, W's
+    // code among them, are read and change no flag.
+    sim::power_on();
+    setup_interrupts();
+    outb(0x64, 0xA8);
+    for (uint8_t b : {0x11, 0x1E, 0xC8, 0x48}) sim::send_mouse_byte(b);
+    EXPECT_FALSE(sim::keyboard.output_full) << "a mouse byte was left in the controller";
+    EXPECT_TRUE(flags() == (KeyFlags{0, 0, 0, 0, 0, 0, 0, 0})) << "a mouse byte set a flag";
+    sim::press_key(sim::Key::W);
+    EXPECT_EQ(key_w, 1);
+    EXPECT_EQ(sim::interrupt_route_problem(12), "") << "IRQ 12 reaches no handler";
+}
+
+TEST(Nmi, CountedUnlessThePortReportsAHardwareError) {
+    struct Case {
+        const char* what;
+        uint8_t port;
+        uint32_t faults_before;
+        uint32_t cause;  // 0: counted, the programme goes on
+    };
+    const Case cases[] = {
+        {"a watchdog's or a debugger's NMI", 0x00, 0, 0},
+        {"the speaker and timer 2 bits only", 0x3F, 0, 0},
+        {"memory parity error", 0x80, 0, 0x80},
+        {"I/O channel check", 0x40, 0, 0x40},
+        {"both, with the speaker bits", 0xE1, 0, 0xE1},
+        {"no port at all: it reads 0xFF", 0xFF, 0, 0},
+        {"a parity error while a fault is shown", 0x80, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::power_on();
+        sim::system_port.value = c.port;
+        faults_taken = c.faults_before;
+        uint32_t count = nmi_count;
+        EXPECT_EQ(nmi_cause(), c.cause);
+        EXPECT_EQ(nmi_count, count + (c.cause == 0 ? 1 : 0));
+        EXPECT_EQ(sim::system_port.reads, 1);
+    }
+    faults_taken = 0;
 }
 
 TEST(SeedRandom, MixesTheSevenClockRegisters) {

@@ -381,18 +381,25 @@ TEST_F(Mandelbrot, PanFollowsTheTurnAndTheTurnGrowsWithTheZoom) {
 }
 
 TEST_F(Mandelbrot, ZoomStaysWithinItsBoundsAndAlwaysComesBack) {
+    // The numbers themselves, not the header's constants: 2^-6, where the
+    // set still covers a few samples, and 2^17, where a pan still moves a
+    // float centre near |c| = 2. From either, 15 frames of the other key
+    // take the zoom a factor of 4 back (1.1^15 = 4.18, 0.9^15 = 0.21).
+    const float lowest = 0x1p-6f;
+    const float highest = 0x1p17f;
     struct Case {
         const char* what;
         unsigned held;
         int frames;
         float bound;
-        unsigned back;  // the key that must move it off the bound again
+        unsigned back;    // the key that must move it off the bound again
+        float recovered;  // where 15 frames of it must have taken the zoom
     };
     const Case cases[] = {
-        {"Down for a minute", DOWN, 3600, MANDELBROT_ZOOM_MIN, UP},
-        {"Up for a minute", UP, 3600, MANDELBROT_ZOOM_MAX, DOWN},
-        {"Down past the subnormals", DOWN, 1000, MANDELBROT_ZOOM_MIN, UP},
-        {"Up past overflow", UP, 1000, MANDELBROT_ZOOM_MAX, DOWN},
+        {"Down for a minute", DOWN, 3600, lowest, UP, 4 * lowest},
+        {"Up for a minute", UP, 3600, highest, DOWN, highest / 4},
+        {"Down past the subnormals", DOWN, 1000, lowest, UP, 4 * lowest},
+        {"Up past overflow", UP, 1000, highest, DOWN, highest / 4},
     };
     for (const Case& c : cases) {
         MandelbrotView v = START;
@@ -400,18 +407,17 @@ TEST_F(Mandelbrot, ZoomStaysWithinItsBoundsAndAlwaysComesBack) {
         EXPECT_EQ(v.zoom, c.bound) << c.what;
         MandelbrotView back = steered(v, c.back);
         EXPECT_EQ(back.zoom, float(double(c.bound) * (c.back == UP ? 1.1 : 0.9))) << c.what;
-        // Ten frames back the other way keep moving it.
-        for (int i = 0; i < 10; ++i) back = steered(back, c.back);
+        for (int i = 1; i < 15; ++i) back = steered(back, c.back);
         if (c.back == UP) {
-            EXPECT_GT(back.zoom, 2.5f * c.bound) << c.what;
+            EXPECT_GT(back.zoom, c.recovered) << c.what;
         }
         if (c.back == DOWN) {
-            EXPECT_LT(back.zoom, 0.4f * c.bound) << c.what;
+            EXPECT_LT(back.zoom, c.recovered) << c.what;
         }
         // Both held at the bound: 0.99 a frame, still inside the bounds.
         MandelbrotView both = steered(v, UP | DOWN);
-        EXPECT_GE(both.zoom, MANDELBROT_ZOOM_MIN) << c.what;
-        EXPECT_LE(both.zoom, MANDELBROT_ZOOM_MAX) << c.what;
+        EXPECT_GE(both.zoom, lowest) << c.what;
+        EXPECT_LE(both.zoom, highest) << c.what;
     }
 }
 

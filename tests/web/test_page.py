@@ -3,8 +3,12 @@
 asks for nothing but its own three files from 127.0.0.1; it plays in real
 time by the page's clock; pause stands still and One frame runs exactly one
 frame; the programme's keys never scroll the page, and a held key is let go
-when the page loses the focus; every scene button lands on the first frame
-of its scene, forward and back.
+when the page loses the focus, when the focus moves to the time field, and
+when it is released with Ctrl, Alt or Meta down; every scene button lands
+on the first frame of its scene, forward and back; a long run to a time
+shows how far it is and stops at Pause, a scene button or a new time; an
+address with an impossible date, a time that is not decimal seconds and a
+paused= that is neither bare nor 1 starts the page as without them, saying so.
 
     python3 tests/web/test_page.py --build-dir build [--chromium PATH]
 """
@@ -76,6 +80,26 @@ def keys(browser, checks):
     browser.key("KeyW", False)
     browser.key("ArrowLeft", False)
 
+    # W goes down alone, then comes up in another situation; the programme's
+    # own flag must come back to 0.
+    key_w = "new Int32Array(demo.machine.memory.buffer, demo.machine.key_w.value, 1)[0]"
+    for what, modifier, code in (("Ctrl", browser.CTRL, "ControlLeft"), ("Alt", browser.ALT, "AltLeft"),
+                                 ("Meta", browser.META, "MetaLeft"), ("the time field", 0, None)):
+        browser.evaluate("document.getElementById('screen').focus(); true")
+        browser.key("KeyW", True)
+        pressed = browser.evaluate(key_w)
+        if code is None:
+            browser.evaluate("document.getElementById('time').focus(); true")
+        else:
+            browser.key(code, True, modifier)
+        browser.key("KeyW", False, modifier)
+        if code is not None:
+            browser.key(code, False)
+        checks.check("W released with %s %s: let go" % (what, "down" if code else "focused"),
+                     pressed == 1 and browser.evaluate(key_w) == 0 and browser.evaluate("demo.held.size") == 0,
+                     "flag %r while held, %r after" % (pressed, browser.evaluate(key_w)))
+    browser.evaluate("document.getElementById('screen').focus(); true")
+
 
 def scene_buttons(browser, checks):
     def jump(scene):
@@ -95,12 +119,64 @@ def scene_buttons(browser, checks):
                      "shows scene %d at %.4f s" % (shown["scene"], shown["time"]))
 
 
+LONG_SEEK = 3000.0  # minutes of running: no check below waits for it to end
+
+
+def cancelled_seeks(browser, checks):
+    """From the paused page (so that a frame reached stays on show), then playing."""
+    def start_long_seek():
+        browser.evaluate("document.getElementById('time').value = '%r';"
+                         " document.getElementById('go').requestSubmit(); true" % LONG_SEEK)
+        return browser.evaluate("document.getElementById('status').textContent")
+
+    status = start_long_seek()
+    checks.check("a long run to a time shows how far it is", "running to 3000 s: " in status, status)
+    browser.evaluate("document.querySelectorAll('#scenes button')[1].click(); true")
+    browser.wait_until("demo.seeking === null", timeout=600)
+    shown = state(browser)
+    checks.check("a scene button stops the run and lands on its scene",
+                 shown["scene"] == 1 and 20 <= shown["time"] <= 20 + 2 * TICK + 1e-4, "%r" % shown)
+
+    start_long_seek()
+    web_page.run_to_time(browser, 5)
+    shown = state(browser)
+    checks.check("a new time stops the run and lands on it", 5 <= shown["time"] <= 5 + TICK + 1e-4, "%r" % shown)
+
+    browser.evaluate("document.getElementById('play').click(); true")
+    start_long_seek()
+    browser.evaluate("document.getElementById('play').click(); true")
+    stopped = state(browser)
+    checks.check("Pause stops the run where it is",
+                 browser.evaluate("demo.seeking === null") and not stopped["playing"] and stopped["time"] < LONG_SEEK,
+                 "%r" % stopped)
+
+
+def address_values_it_cannot_take(browser, checks):
+    # Opened again, with a 30 February, a hexadecimal time and paused=false.
+    origin = browser.evaluate("location.origin")
+    browser.open(origin + "/index.html?date=2026-02-30T00:00:00&t=0x10&paused=false")
+    web_page.wait_started(browser)
+    notes = " ".join(browser.evaluate("demo.notes"))
+    clock = browser.evaluate("document.getElementById('clock').textContent")
+    checks.check("an impossible date: the visitor's clock, and a note",
+                 "2026-02-30T00:00:00 is no date" in notes and "2026-02-30" not in clock
+                 and browser.evaluate("document.getElementById('error').textContent") != "",
+                 "notes %r, clock %r" % (notes, clock))
+    checks.check("t=0x10: a note, and the page starts at 0 s",
+                 '"0x10" is not a time in seconds' in notes
+                 and browser.evaluate("document.getElementById('time').value") == "0", notes)
+    checks.check("paused=false: a note, and the page plays",
+                 "paused=false" in notes and state(browser)["playing"], notes)
+
+
 def test(browser, checks, build_dir):
     checks.check("the page starts playing", state(browser)["playing"])
     real_time(browser, checks)
     pause_and_step(browser, checks)
     keys(browser, checks)
     scene_buttons(browser, checks)
+    cancelled_seeks(browser, checks)
+    address_values_it_cannot_take(browser, checks)
 
 
 if __name__ == "__main__":

@@ -204,15 +204,21 @@ class Browser:
             time.sleep(poll)
         raise PageError("not true within %.0f s: %s" % (timeout, expression))
 
-    def key(self, code, down):
-        """A key event as the keyboard sends it: code and key as the page sees them."""
+    # The modifier bits of Input.dispatchKeyEvent.
+    ALT, CTRL, META = 1, 2, 4
+
+    def key(self, code, down, modifiers=0):
+        """A key event as the keyboard sends it: code and key as the page sees
+        them, with the modifiers (ALT, CTRL, META) held."""
         keys = {"KeyW": ("w", 87), "KeyA": ("a", 65), "KeyS": ("s", 83), "KeyD": ("d", 68),
                 "ArrowUp": ("ArrowUp", 38), "ArrowDown": ("ArrowDown", 40),
                 "ArrowLeft": ("ArrowLeft", 37), "ArrowRight": ("ArrowRight", 39),
-                "PageDown": ("PageDown", 34), "KeyP": ("p", 80)}
+                "PageDown": ("PageDown", 34), "KeyP": ("p", 80), "KeyQ": ("q", 81),
+                "ControlLeft": ("Control", 17), "AltLeft": ("Alt", 18), "MetaLeft": ("Meta", 91)}
         key, virtual = keys[code]
         params = {"type": "keyDown" if down else "keyUp", "code": code, "key": key,
-                  "windowsVirtualKeyCode": virtual, "nativeVirtualKeyCode": virtual}
+                  "windowsVirtualKeyCode": virtual, "nativeVirtualKeyCode": virtual,
+                  "modifiers": modifiers}
         if down and len(key) == 1:
             params["text"] = key
         self.call("Input.dispatchKeyEvent", params)
@@ -360,7 +366,8 @@ def run_page_test(test, window=(800, 600), **page_options):
         outside = off_machine(urls)
         checks.check("no request leaves 127.0.0.1 (%d requests)" % len(urls), urls and not outside,
                      " ".join(outside))
-        names = sorted(urllib.parse.urlsplit(u).path.rsplit("/", 1)[-1] for u in urls)
+        # A test may open the page again: each file counts once.
+        names = sorted({urllib.parse.urlsplit(u).path.rsplit("/", 1)[-1] for u in urls})
         checks.check("the page asks for its three files only", names == PAGE_FILES, "%r" % names)
     except PageError as error:
         checks.check("the page answers", False, str(error))
