@@ -1,6 +1,6 @@
 """How fast the demo draws its frames, scene by scene, in one table.
 
-    python3 bench/frame_rate.py native --build-dir build [--frames 60] [--repeats 20]
+    python3 bench/frame_rate.py native --build-dir build [--frames 60] [--repeats 20] [--processors N]
     python3 bench/frame_rate.py qemu --build-dir build [--accel kvm|tcg|both] [--smp N]
     python3 bench/frame_rate.py all --build-dir build
     python3 bench/frame_rate.py web --build-dir build   (bench/web_frame_rate.py)
@@ -20,7 +20,9 @@ sample inside the set, off the bulb's centre) and bench_playground (facing
 the floor). Milliseconds per frame of N: the mean, the best and the
 slowest frame, the share of frames longer than a tick, and the mean as a
 share of one tick (16.7 ms) and of a quarter tick (4.2 ms). About half a
-minute a program.
+minute a program. With --processors N the benchmarks run again on N
+simulated processors (threads: DEMO_PROCESSORS=N) and a last table gives
+each frame's mean on one over its mean on N.
 
 qemu: boots build/demo.img in QEMU in real time (no icount: the guest
 clock is the host's, so frames per second are what a user would see) and
@@ -107,6 +109,19 @@ def native_outputs(args, programs):
     return outputs
 
 
+def native_outputs_on(args, programs, processors):
+    """native_outputs with the benchmarks drawing on `processors` threads."""
+    saved = os.environ.get("DEMO_PROCESSORS")
+    os.environ["DEMO_PROCESSORS"] = str(processors)
+    try:
+        return native_outputs(args, programs)
+    finally:
+        if saved is None:
+            del os.environ["DEMO_PROCESSORS"]
+        else:
+            os.environ["DEMO_PROCESSORS"] = saved
+
+
 def native_figures(args, program, outputs, worst_labels):
     """One program's rows {(scene, t, view): (Timing, N, source)} in the
     benchmarks' order, and its start-up time in ms (None if not printed).
@@ -154,7 +169,7 @@ def native(args):
     programs = chosen_programs(args)
     print("== native: each program's code in the i386 host build that stands for it (%s)" % args.build_dir)
     sys.stdout.flush()
-    outputs = native_outputs(args, programs)
+    outputs = native_outputs_on(args, programs, 1)
     worst_labels = {}
     figures = {}
     for program in programs:
@@ -207,6 +222,38 @@ def native(args):
         if start_up is not None:
             print("%s: start-up before the first frame %.1f ms (bench_start_up_%s, best of 3)" %
                   (program.name, start_up, program.host_suffix))
+    sys.stdout.flush()
+    if args.processors > 1:
+        print_native_speed_up(args, programs, keys, figures, worst_labels)
+
+
+def print_native_speed_up(args, programs, keys, figures, worst_labels):
+    """The same benchmarks on args.processors threads beside one."""
+    outputs = native_outputs_on(args, programs, args.processors)
+    many = {p.name: native_figures(args, p, outputs[p.name], worst_labels) for p in programs}
+    headers = ["scene", "t (s)", "view"]
+    groups = []
+    for program in programs:
+        groups.append(("%s program, mean ms" % program.name, len(headers), 3))
+        headers += ["1", str(args.processors), "x"]
+    table = []
+    for key in keys:
+        row = list(key)
+        for program in programs:
+            one = figures[program.name][0].get(key)
+            other = many[program.name][0].get(key)
+            a = mean_or_best(one[0]) if one else None
+            b = mean_or_best(other[0]) if other else None
+            row += [fmt(a), fmt(b), fmt(a / b if a is not None and b else None, 2)]
+        table.append(row)
+    print()
+    print("native: one processor against %d (threads), each frame's mean" % args.processors)
+    print_table(headers, table, [True, True, False] + [True] * (3 * len(programs)), groups)
+    for program in programs:
+        a, b = figures[program.name][1], many[program.name][1]
+        if a is not None and b is not None:
+            print("%s: start-up before the first frame %.1f ms on one, %.1f ms on %d" %
+                  (program.name, a, b, args.processors))
     sys.stdout.flush()
 
 
@@ -516,6 +563,8 @@ def main():
     parser.add_argument("--frames", type=int, default=60, help="native: frames timed at each moment")
     parser.add_argument("--repeats", type=int, default=20, help="native: repeats of each chosen view")
     parser.add_argument("--accel", choices=["kvm", "tcg", "both"], default="both", help="qemu: accelerator")
+    parser.add_argument("--processors", type=int, default=1, choices=range(1, 65), metavar="N",
+                        help="native: also draw on N simulated processors, beside one")
     parser.add_argument("--smp", type=int, default=1, choices=range(1, 9), metavar="N",
                         help="qemu: also boot on N processors, beside one (1 to 8)")
     parser.add_argument("--program", choices=["x87", "sse2", "both"], default="both",

@@ -48,9 +48,11 @@ Vec3 turned(Vec3 p, Vec3 centre, Vec3 angles) {
 void pack_canvas() { pack_canvas_rows(0, SCREEN_HEIGHT); }
 
 void pack_canvas_rows(int32_t first, int32_t end) {
-    for (int32_t n = first * SCREEN_WIDTH; n < end * SCREEN_WIDTH; ++n) {
-        const RgbCell& cell = rgb_canvas[n];
-        back_buffer[n] = uint8_t(cell.red | (cell.green >> GREEN_SHIFT) | (cell.blue >> BLUE_SHIFT));
+    const RgbCell* cell = rgb_canvas + first * SCREEN_WIDTH;
+    uint8_t* out = back_buffer + first * SCREEN_WIDTH;
+    uint8_t* const stop = back_buffer + end * SCREEN_WIDTH;
+    for (; out < stop; ++out, ++cell) {
+        *out = uint8_t(cell->red | (cell->green >> GREEN_SHIFT) | (cell->blue >> BLUE_SHIFT));
     }
 }
 

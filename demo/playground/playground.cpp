@@ -228,8 +228,10 @@ void glitch_rows(int32_t first, int32_t end, RandomStream stream, bool alone) {
         for (int32_t pick = 0; pick < ROW_PICKS; ++pick) {
             sources[pick] = back_buffer + clampi(y - 1 + pick, 0, SCREEN_HEIGHT - 1) * SCREEN_WIDTH;
         }
-        for (int32_t x0 = 0; x0 < SCREEN_WIDTH; x0 += GLITCH_MARK_COLUMNS) {
-            const int32_t x1 = x0 + GLITCH_MARK_COLUMNS < SCREEN_WIDTH ? x0 + GLITCH_MARK_COLUMNS : SCREEN_WIDTH;
+        // Alone, a row is one stretch: nothing waits on it.
+        const int32_t stretch = alone ? SCREEN_WIDTH : GLITCH_MARK_COLUMNS;
+        for (int32_t x0 = 0; x0 < SCREEN_WIDTH; x0 += stretch) {
+            const int32_t x1 = x0 + stretch < SCREEN_WIDTH ? x0 + stretch : SCREEN_WIDTH;
             // A row on another processor waits until the row above has
             // passed every column this stretch reads there, and has read
             // every pixel of this row it will read before it is rewritten.
