@@ -218,7 +218,19 @@ constexpr uint32_t GLITCH_DRAWS_PER_ROW = 1 + SCREEN_WIDTH;
 
 int32_t glitch_progress[SCREEN_HEIGHT];
 
-void glitch_rows(int32_t first, int32_t end, RandomStream stream, bool alone) {
+// One stretch of row y: columns x0 .. x1-1.
+inline void glitch_stretch(int32_t y, int32_t x0, int32_t x1, int32_t shift, const uint8_t* const* sources,
+                           RandomStream& stream) {
+    for (int32_t x = x0; x < x1; ++x) {
+        int32_t pick = int32_t(uint32_t(random_next(stream)) % ROW_PICKS);
+        put_pixel(x, y, sources[pick][clampi(x + shift, 0, SCREEN_WIDTH - 1)]);
+    }
+}
+
+// Rows first .. end-1; SHARED: other processors draw the rows before and
+// after, and the marks keep the rows in step.
+template <bool SHARED>
+void glitch_rows(int32_t first, int32_t end, RandomStream stream) {
     for (int32_t y = first; y < end; ++y) {
         // random_next is never negative: unsigned remainders, the same values.
         int32_t shift = int32_t(uint32_t(random_next(stream)) % ROW_SHIFTS) - ROW_SHIFT_CENTRE;
@@ -228,22 +240,21 @@ void glitch_rows(int32_t first, int32_t end, RandomStream stream, bool alone) {
         for (int32_t pick = 0; pick < ROW_PICKS; ++pick) {
             sources[pick] = back_buffer + clampi(y - 1 + pick, 0, SCREEN_HEIGHT - 1) * SCREEN_WIDTH;
         }
-        // Alone, a row is one stretch: nothing waits on it.
-        const int32_t stretch = alone ? SCREEN_WIDTH : GLITCH_MARK_COLUMNS;
-        for (int32_t x0 = 0; x0 < SCREEN_WIDTH; x0 += stretch) {
-            const int32_t x1 = x0 + stretch < SCREEN_WIDTH ? x0 + stretch : SCREEN_WIDTH;
-            // A row on another processor waits until the row above has
-            // passed every column this stretch reads there, and has read
-            // every pixel of this row it will read before it is rewritten.
-            if (!alone && y > 0) {
+        if (!SHARED) {
+            glitch_stretch(y, 0, SCREEN_WIDTH, shift, sources, stream);
+            continue;
+        }
+        for (int32_t x0 = 0; x0 < SCREEN_WIDTH; x0 += GLITCH_MARK_COLUMNS) {
+            const int32_t x1 = x0 + GLITCH_MARK_COLUMNS < SCREEN_WIDTH ? x0 + GLITCH_MARK_COLUMNS : SCREEN_WIDTH;
+            // Wait until the row above has passed every column this stretch
+            // reads there, and has read every pixel of this row it will read
+            // before it is rewritten.
+            if (y > 0) {
                 const int32_t needed = x1 + GLITCH_READ_AHEAD;
                 wait_for_progress(&glitch_progress[y - 1], needed < SCREEN_WIDTH ? needed : SCREEN_WIDTH);
             }
-            for (int32_t x = x0; x < x1; ++x) {
-                int32_t pick = int32_t(uint32_t(random_next(stream)) % ROW_PICKS);
-                put_pixel(x, y, sources[pick][clampi(x + shift, 0, SCREEN_WIDTH - 1)]);
-            }
-            if (!alone) mark_progress(&glitch_progress[y], x1);
+            glitch_stretch(y, x0, x1, shift, sources, stream);
+            mark_progress(&glitch_progress[y], x1);
         }
     }
 }
@@ -258,7 +269,12 @@ void glitch_frame(int32_t tick) {
     for (int32_t& progress : glitch_progress) progress = 0;
     share_rows_in_sequence(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
         RandomStream stream = {random_state_after(start, uint32_t(first) * GLITCH_DRAWS_PER_ROW)};
-        glitch_rows(first, end, stream, first == 0 && end == SCREEN_HEIGHT);
+        // All the rows on one processor: nothing waits on them.
+        if (first == 0 && end == SCREEN_HEIGHT) {
+            glitch_rows<false>(first, end, stream);
+        } else {
+            glitch_rows<true>(first, end, stream);
+        }
     });
     // Four bytes at a time: the same XOR on every byte of the word.
     const uint32_t flicker = uint32_t(tick & 0xFF) * 0x01010101u;
