@@ -7,6 +7,7 @@
 #include "hw/processors.h"
 #include "hw/random.h"
 #include "hw/timer.h"
+#include "hw/usb_keyboard.h"
 #include "math/sine.h"
 #include "tables/colour_ring.h"
 #include "tables/random_points.h"
@@ -23,6 +24,7 @@ void start_up() {
     build_sin_table();
     build_ripple_fields();
     set_video_mode();
+    start_usb_keyboard();
     setup_interrupts();
     // From here the tick runs; these two small tables count against scene 0.
     build_random_points();

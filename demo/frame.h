@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "hw/keyboard.h"
+#include "hw/key_state.h"
 
 struct Frame {
     float t;              // seconds: clock_seconds as the frame began

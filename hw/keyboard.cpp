@@ -2,15 +2,6 @@
 
 #include "hw/ports.h"
 
-volatile int32_t key_w;
-volatile int32_t key_a;
-volatile int32_t key_s;
-volatile int32_t key_d;
-volatile int32_t key_up;
-volatile int32_t key_down;
-volatile int32_t key_left;
-volatile int32_t key_right;
-
 namespace {
 constexpr uint32_t KEYBOARD_DATA = 0x60;    // 8042 output buffer
 constexpr uint32_t KEYBOARD_STATUS = 0x64;  // 8042 status register, when read
@@ -42,14 +33,6 @@ constexpr uint32_t SCAN_LEFT = 0x4B;
 constexpr uint32_t SCAN_RIGHT = 0x4D;
 constexpr uint32_t SCAN_DOWN = 0x50;
 }  // namespace
-
-HeldKeys held_keys() {
-    return {key_w != 0, key_a != 0, key_s != 0, key_d != 0, key_up != 0, key_down != 0, key_left != 0, key_right != 0};
-}
-
-bool any_key_held(const HeldKeys& keys) {
-    return keys.w || keys.a || keys.s || keys.d || keys.up || keys.down || keys.left || keys.right;
-}
 
 void keyboard_irq() {
     // The interrupt itself says a byte is waiting. The status says whose: a

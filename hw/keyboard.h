@@ -1,26 +1,7 @@
-// Held-key flags for the eight keys the interactive scenes read, and one
-// look at all eight for a frame.
+// The 8042 keyboard controller's keyboard: its scan codes into the key
+// state (hw/key_state.h).
 #pragma once
-#include <stdint.h>
-
-// 1 while the key is held, 0 otherwise. Written only by keyboard_irq; read
-// from memory on every look, since the handler may change them at any time.
-extern volatile int32_t key_w;
-extern volatile int32_t key_a;
-extern volatile int32_t key_s;
-extern volatile int32_t key_d;
-extern volatile int32_t key_up;
-extern volatile int32_t key_down;
-extern volatile int32_t key_left;
-extern volatile int32_t key_right;
-
-// The eight flags as they stand, each read once: the frame loop takes
-// this with the frame's time, so that a frame sees one set of keys.
-struct HeldKeys {
-    bool w, a, s, d, up, down, left, right;
-};
-HeldKeys held_keys();
-bool any_key_held(const HeldKeys& keys);
+#include "hw/key_state.h"
 
 // Runs on every IRQ 1, and on IRQ 12 (the mouse port), called by the
 // interrupt stubs (hence the C name): reads one byte from the controller;

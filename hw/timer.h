@@ -17,5 +17,5 @@ void present_at_next_tick(const uint8_t* frame, const uint8_t* palette);
 
 // Runs on every IRQ 0, called by the interrupt stub (hence the C name):
 // shows a finished frame through the display (its palette first), then
-// advances the clocks.
+// advances the clocks, then takes a USB keyboard's reports.
 extern "C" void timer_tick();

@@ -1,5 +1,6 @@
 #include "hw/display.h"
 #include "hw/timer.h"
+#include "hw/usb_keyboard.h"
 
 volatile int32_t frame_ready;
 volatile int32_t tick_count;
@@ -36,4 +37,7 @@ void timer_tick() {
     clock_seconds = float(double(clock_seconds) + SECONDS_PER_TICK);
     // Truncation drops the fraction every time: exactly 16 per tick.
     clock_ms = int32_t(double(clock_ms) + MILLISECONDS_PER_TICK);
+    // A USB keyboard has no interrupt of its own here: its reports are
+    // read once a tick, after the clocks.
+    poll_usb_keyboard();
 }

@@ -2,7 +2,7 @@
 // demo/mandelbrot/explorer.h.
 #pragma once
 #include "demo/mandelbrot/view.h"
-#include "hw/keyboard.h"
+#include "hw/key_state.h"
 
 // Pan, zoom and rotation from the frame's keys, and the start of the help fade.
 void mandelbrot_steer(MandelbrotView& view, const HeldKeys& keys);

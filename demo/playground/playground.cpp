@@ -5,7 +5,7 @@
 #include "gfx/back_buffer.h"
 #include "gfx/text.h"
 #include "hw/display.h"
-#include "hw/keyboard.h"
+#include "hw/key_state.h"
 #include "hw/random.h"
 #include "hw/shared_random.h"
 #include "hw/shared_work.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "hw/keyboard.h"
+#include "hw/key_state.h"
 #include "math/vec.h"
 #include "physics/body.h"
 #include "render3d/shading.h"

@@ -1,7 +1,7 @@
 // Sets the eight key flags as if exactly the given keys were held.
 #pragma once
 
-#include "hw/keyboard.h"
+#include "hw/key_state.h"
 
 enum : unsigned { W = 1, A = 2, S = 4, D = 8, UP = 16, DOWN = 32, LEFT = 64, RIGHT = 128 };
 

@@ -9,7 +9,7 @@
 #include "demo/mandelbrot/escape_fast.h"
 #include "demo/mandelbrot/explorer_parts.h"
 #include "gfx/back_buffer.h"
-#include "hw/keyboard.h"
+#include "hw/key_state.h"
 #include "math/sine.h"
 #include "tests/unit/held_keys.h"
 #include "tests/unit/exact_float.h"

@@ -4,7 +4,7 @@
 
 #include "demo/playground/playground_parts.h"
 #include "gfx/back_buffer.h"
-#include "hw/keyboard.h"
+#include "hw/key_state.h"
 #include "hw/random.h"
 #include "tests/unit/held_keys.h"
 
