@@ -92,15 +92,19 @@ void clip_near(const TriangleList& list, const Triangle& t, const Emit& emit) {
     }
 }
 
-// Every triangle of the list in camera space, clipped, in drawing order.
-template <typename Emit>
-void turn_and_clip(const TriangleList& list, const Emit& emit) {
+// Every triangle of the list in camera space, clipped, in drawing order,
+// with the index of its item; items the filter refuses are left out.
+constexpr auto EVERY_ITEM = [](uint32_t) { return true; };
+
+template <typename Emit, typename Filter = decltype(EVERY_ITEM)>
+void turn_and_clip(const TriangleList& list, const Emit& emit, const Filter& take = EVERY_ITEM) {
     const Vec3 angles = list.camera_angles;
     const CameraTurn k = {fast_cos(angles.x), fast_cos(angles.y), fast_cos(angles.z),
                           fast_sin(angles.x), fast_sin(angles.y), fast_sin(angles.z)};
     // A count beyond the storage would read past it: stop at the capacity.
     const uint32_t count = list.count < list.capacity ? list.count : list.capacity;
     for (uint32_t i = 0; i < count; ++i) {
+        if (!take(i)) continue;
         Triangle t = list.items[i];
         t.p0 = turn(k, vec3_sub(t.p0, list.camera_position));
         t.p1 = turn(k, vec3_sub(t.p1, list.camera_position));
@@ -109,7 +113,7 @@ void turn_and_clip(const TriangleList& list, const Emit& emit) {
         t.normal1 = turn(k, t.normal1);
         t.normal2 = turn(k, t.normal2);
         if (list.cull_back_faces != 0 && faces_away(t)) continue;
-        clip_near(list, t, emit);
+        clip_near(list, t, [&](const Triangle& clipped) { emit(clipped, i); });
     }
 }
 
@@ -117,14 +121,16 @@ void clear_depth_rows(int32_t first, int32_t end) {
     for (int32_t i = first * SCREEN_WIDTH; i < end * SCREEN_WIDTH; ++i) depth_buffer[i] = 0.0f;
 }
 
-// A shared pass's triangles, turned and clipped once by the processor that
-// shares it, each with the rows it can reach; the bands only draw them.
-struct PassTriangle {
-    Triangle tri;
-    int32_t top, bottom;  // rows top .. bottom-1 at most
+// A shared pass's items, turned and clipped once by the processor that
+// shares it to learn the rows each can reach (0..200, as bytes); the bands
+// then turn and clip again only the items that reach their rows.
+struct ItemRows {
+    uint8_t top, bottom;  // rows top .. bottom-1 at most; empty when top >= bottom
 };
-constexpr uint32_t PASS_TRIANGLES = 2048;
-PassTriangle pass_triangles[PASS_TRIANGLES];
+constexpr uint32_t PASS_ITEMS = 2048;
+ItemRows pass_item_rows[PASS_ITEMS];
+
+int32_t on_screen_row(int32_t y) { return y < 0 ? 0 : y > SCREEN_HEIGHT ? SCREEN_HEIGHT : y; }
 
 int32_t lowest(int32_t a, int32_t b, int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
 int32_t highest(int32_t a, int32_t b, int32_t c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
@@ -132,29 +138,37 @@ int32_t highest(int32_t a, int32_t b, int32_t c) { return a > b ? (a > c ? a : c
 
 void render_triangle_list(TriangleList& list) {
     const uint32_t count = list.count < list.capacity ? list.count : list.capacity;
-    // One band: the plain pass. A list whose clipped triangles might not
-    // fit the pass's store: every band turns and clips it itself.
-    if (shared_pieces(SCREEN_HEIGHT) == 1 || count > PASS_TRIANGLES / 2) {
+    // One band: the plain pass. A list longer than the pass's store: every
+    // band turns and clips all of it.
+    if (shared_pieces(SCREEN_HEIGHT) == 1 || count > PASS_ITEMS) {
         share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) { render_triangle_list_rows(list, first, end); });
         return;
     }
     const float scale = list.projection_scale;
-    uint32_t n = 0;
-    turn_and_clip(list, [&](const Triangle& t) {
+    for (uint32_t i = 0; i < count; ++i) pass_item_rows[i] = {0, 0};
+    uint32_t drawn = 0;
+    turn_and_clip(list, [&](const Triangle& t, uint32_t index) {
         // The rows the rasterizer would find, from its own projection.
         const int32_t y0 = project_vertex(t.p0, scale, 0).y;
         const int32_t y1 = project_vertex(t.p1, scale, 0).y;
         const int32_t y2 = project_vertex(t.p2, scale, 0).y;
-        pass_triangles[n++] = {t, lowest(y0, y1, y2), highest(y0, y1, y2)};
+        const int32_t top = on_screen_row(lowest(y0, y1, y2)), bottom = on_screen_row(highest(y0, y1, y2));
+        ItemRows& rows = pass_item_rows[index];
+        if (rows.top >= rows.bottom) {
+            rows = {uint8_t(top), uint8_t(bottom)};
+        } else if (top < bottom) {
+            rows = {uint8_t(top < rows.top ? top : rows.top), uint8_t(bottom > rows.bottom ? bottom : rows.bottom)};
+        }
+        drawn += 1;
     });
-    list.drawn = n;
+    list.drawn = drawn;
     share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
         clear_depth_rows(first, end);
-        for (uint32_t i = 0; i < n; ++i) {
-            const PassTriangle& p = pass_triangles[i];
-            if (p.bottom <= first || p.top >= end) continue;
-            draw_triangle_rows(p.tri, scale, 0, first, end);
-        }
+        turn_and_clip(list, [&](const Triangle& t, uint32_t) { draw_triangle_rows(t, scale, 0, first, end); },
+                      [&](uint32_t index) {
+                          const ItemRows& r = pass_item_rows[index];
+                          return r.top < r.bottom && r.bottom > first && r.top < end;
+                      });
     });
 }
 
@@ -162,7 +176,7 @@ void render_triangle_list_rows(TriangleList& list, int32_t first, int32_t end) {
     clear_depth_rows(first, end);
     const float scale = list.projection_scale;
     uint32_t drawn = 0;
-    turn_and_clip(list, [&](const Triangle& t) {
+    turn_and_clip(list, [&](const Triangle& t, uint32_t) {
         draw_triangle_rows(t, scale, 0, first, end);
         drawn += 1;
     });

@@ -13,7 +13,13 @@
     .set CODE_SELECTOR, 0x08                // the same selectors as the program's
     .set DATA_SELECTOR, 0x10
     .set CR0_PROTECTED, 0x01                // CR0.PE
-    .set PROCESSOR_STACK_BYTES, 32768       // a job's deepest chain of frames is under half
+    // The other processors' stacks, one after another from 0x20000: 24 KiB
+    // each (a job's deepest chain of frames, the plasma's rows, is about 14
+    // KiB), fifteen of them up to 0x7A000, in conventional memory the
+    // loaders leave free (hw/pc/processors.cpp says why), so that the
+    // program's own memory above 16 MiB does not grow with them.
+    .set PROCESSOR_STACKS_ADDRESS, 0x20000
+    .set PROCESSOR_STACK_BYTES, 0x6000
     .set MOST_OTHER_PROCESSORS, 15          // with the first, sixteen
 
 // An address inside the copy in low memory.
@@ -59,7 +65,7 @@ flat:
     jae stop
     incl %eax
     imull $PROCESSOR_STACK_BYTES, %eax
-    leal processor_stacks(%eax), %esp
+    leal PROCESSOR_STACKS_ADDRESS(%eax), %esp
     // The program is linked at 16 MiB: an absolute jump, not a relative one
     // from the copy.
     movl $processor_entry, %eax
@@ -93,10 +99,7 @@ processor_entry:
     jmp 1b
 
     .bss
-    .balign 16
-    .globl processor_stacks, processor_stacks_taken
-processor_stacks:
-    .skip PROCESSOR_STACK_BYTES * MOST_OTHER_PROCESSORS
     .balign 4
+    .globl processor_stacks_taken
 processor_stacks_taken:
     .skip 4

@@ -7,13 +7,16 @@
 // below is left out, and the rest carry on; on a machine with one
 // processor, or none that answers, nothing changes.
 //
-// The trampoline's page, 0x10000-0x10FFF, is free by the time the frames
-// start: it is conventional memory on every PC (below the 640 KiB whose
-// top the BIOS may take for its extended data area), above the BIOS data
-// area (0x400-0x4FF) and the loader's stack (0x500-0x7BFF); our BIOS
-// loader uses it only as its disk buffer while it loads the program, and
-// the program itself lives at 16 MiB. The page is copied over once and
-// kept for good.
+// The trampoline's page, 0x10000-0x10FFF, and the other processors' stacks,
+// 0x20000-0x79FFF, are free by the time the frames start: conventional
+// memory on every PC, below the extended BIOS data area at the top of the
+// first 640 KiB (never lower than 0x80000) and above the BIOS data area
+// (0x400-0x4FF) and our loader's own stack (0x500-0x7BFF); our BIOS loader
+// uses 0x10000-0x17FFF only as its disk buffer while it loads the
+// program, and the first processor's stack grows down from 0x90000 by far
+// less than 64 KiB. A Multiboot loader's record of the machine may lie
+// there, but it has been read before the processors start. The program
+// itself lives at 16 MiB. The page is copied over once and kept for good.
 #include "hw/processors.h"
 
 #include "hw/acpi.h"

@@ -227,8 +227,10 @@ TEST_P(ProgrammeFramesOnProcessors, MatchTheReference) {
     sim::set_processors(c.processors, c.sharing);
     const std::vector<Frame> frames = run_programme();
     ASSERT_FALSE(frames.empty());
+    // Threads an earlier, larger machine of the same process started stay
+    // out of the work (parked); at least this machine's others run.
     if (c.sharing == sim::Sharing::THREADS) {
-        EXPECT_EQ(sim::processor_threads_started(), c.processors - 1);
+        EXPECT_GE(sim::processor_threads_started(), c.processors - 1);
     }
     expect_each_palette_with_its_picture(frames);
     expect_reference_frames(frames, (std::string(".") + c.name).c_str());

@@ -171,14 +171,14 @@ TEST_F(ScenePass, BackFacesAreSkippedOnlyWhenAsked) {
 }
 
 // The pass shared among processors draws the plain pass's pixels: a
-// list whose clipped triangles fit the pass's store is turned and clipped
-// once and drawn band by band; a longer one is turned and clipped by every
-// band. Blending is on, so the order of the triangles shows in every pixel.
+// list that fits the pass's store is turned and clipped once for the rows
+// each item reaches, and each band turns again only the items that reach
+// it; a longer one is turned and clipped whole by every band. Blending is on, so the order of the triangles shows in every pixel.
 TEST(ScenePassShared, BandsGiveThePlainPassesPixels) {
     build_sin_table();
     static const uint8_t texels[16] = {3, 250, 17, 99, 200, 45, 128, 7, 66, 180, 31, 222, 90, 12, 150, 77};
     static const Texture texture = {texels, 4, 4};
-    const uint32_t counts[] = {40, 1100};
+    const uint32_t counts[] = {40, 2100};
     for (uint32_t count : counts) {
         std::vector<Triangle> storage(count);
         uint32_t seed = 12345;
