@@ -98,8 +98,6 @@ int32_t processors_to_start(const ProcessorList& list, uint32_t self, uint32_t* 
 void start_other_processors() {
     ProcessorList list;
     if (!local_apic_present() || !firmware_processors(list)) return;
-    // The waits need a clock; without one the processors are not started.
-    if (!start_reference_clock(machine_tables)) return;
     const uint32_t address = list.local_apic_address;
     if (&choose_interrupt_hardware() == &APIC_INTERRUPT_HARDWARE) {
         local_apic_enable(address, APIC_SPURIOUS_VECTOR);
@@ -109,9 +107,13 @@ void start_other_processors() {
         // left it on at the default address, where it sends as it is.
         return;
     }
+    // This processor's ID from its APIC at the address now in use. A
+    // machine of one processor is left as it is.
     uint32_t ids[MOST_STARTED];
     const int32_t count = processors_to_start(list, local_apic_id(), ids);
     if (count == 0) return;
+    // The waits need a clock; without one the processors are not started.
+    if (!start_reference_clock(machine_tables)) return;
     copy_trampoline();
     const uint8_t vector = uint8_t(processor_trampoline_address >> PAGE_SHIFT);
 
