@@ -1,6 +1,8 @@
 # The bootable CD image: ${CMAKE_BINARY_DIR}/demo.iso holds demo.img as an
-# El Torito hard-disk emulation image and boots it unchanged; the same file
-# written to a USB stick boots as a hard disk (tools/mkiso.py).
+# El Torito hard-disk emulation image and boots it unchanged, beside a
+# no-emulation entry (boot/cdboot.asm) and, for UEFI, an EFI entry naming
+# the EFI System Partition; the same file written to a USB stick boots as
+# a hard disk, under a BIOS or UEFI (tools/mkiso.py).
 #
 # Built with `all` when xorriso is there: it takes well under a second and
 # only reruns when demo.img changes, and the end-to-end CD test needs it.
@@ -14,10 +16,23 @@ endif()
 
 set(DEMO_ISO ${CMAKE_BINARY_DIR}/demo.iso)
 add_custom_command(
+  OUTPUT ${BOOT_BINARY_DIR}/cdboot.bin
+  COMMAND ${NASM_EXECUTABLE} -f bin -w+all -o ${BOOT_BINARY_DIR}/cdboot.bin ${CMAKE_SOURCE_DIR}/boot/cdboot.asm
+  DEPENDS ${CMAKE_SOURCE_DIR}/boot/cdboot.asm
+  COMMENT "Assembling boot/cdboot.asm"
+  VERBATIM)
+# The EFI entry where the build has the EFI System Partition (efi/efi.cmake).
+set(ISO_ESP)
+if(DEMO_ESP)
+  set(ISO_ESP --esp ${DEMO_ESP})
+endif()
+add_custom_command(
   OUTPUT ${DEMO_ISO}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/mkiso.py
-          --xorriso ${XORRISO_EXECUTABLE} --image ${DEMO_IMAGE} --output ${DEMO_ISO}
-  DEPENDS ${DEMO_IMAGE} ${CMAKE_SOURCE_DIR}/tools/mkiso.py ${CMAKE_SOURCE_DIR}/tools/mkimage.py
+          --xorriso ${XORRISO_EXECUTABLE} --image ${DEMO_IMAGE} --cd-loader ${BOOT_BINARY_DIR}/cdboot.bin
+          ${ISO_ESP} --output ${DEMO_ISO}
+  DEPENDS ${DEMO_IMAGE} ${BOOT_BINARY_DIR}/cdboot.bin ${DEMO_ESP}
+          ${CMAKE_SOURCE_DIR}/tools/mkiso.py ${CMAKE_SOURCE_DIR}/tools/mkimage.py
   COMMENT "Building the CD image demo.iso"
   VERBATIM)
 add_custom_target(demo_iso ALL DEPENDS ${DEMO_ISO})

@@ -18,17 +18,27 @@ foreach(stage mbr loader)
     VERBATIM)
 endforeach()
 
+# The EFI System Partition, where the build has what the EFI loader needs.
+include(efi/efi.cmake)
+set(IMAGE_ESP)
+if(DEMO_ESP)
+  set(IMAGE_ESP --esp ${DEMO_ESP})
+endif()
+
 add_custom_command(
   OUTPUT ${DEMO_IMAGE}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/mkimage.py
           --mbr ${BOOT_BINARY_DIR}/mbr.bin --loader ${BOOT_BINARY_DIR}/loader.bin
           --x87-program $<TARGET_FILE:demo_x87.elf> --sse2-program $<TARGET_FILE:demo_sse2.elf>
-          --output ${DEMO_IMAGE}
+          ${IMAGE_ESP} --output ${DEMO_IMAGE}
   DEPENDS demo_x87.elf demo_sse2.elf ${BOOT_BINARY_DIR}/mbr.bin ${BOOT_BINARY_DIR}/loader.bin
-          ${CMAKE_SOURCE_DIR}/tools/mkimage.py
+          ${CMAKE_SOURCE_DIR}/tools/mkimage.py ${DEMO_ESP}
   COMMENT "Building the disk image demo.img"
   VERBATIM)
 add_custom_target(demo_image ALL DEPENDS ${DEMO_IMAGE})
+if(DEMO_ESP)
+  add_dependencies(demo_image efi_loader)
+endif()
 
 # The QEMU targets go through tools/run.sh, so that they behave as it does:
 # KVM where it can run this guest, else pure emulation, and without a

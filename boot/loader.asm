@@ -19,7 +19,9 @@
 ;   4. read the program in chunks into a low buffer and copy each chunk up,
 ;      and check it against the CRC-32 that tools/mkimage.py recorded;
 ;   5. enter protected mode, clear the program's zero-initialised part, set
-;      a stack, initialise the x87 and jump to the program's first byte.
+;      a stack, initialise the x87 and jump to the program's first byte
+;      with a Multiboot record of the machine (the boot drive and the BIOS's
+;      memory map), the form every loader of the program gives it.
 ;
 ; Assemble with -DA20_METHODS=N to try only some of the ways to open the
 ; A20 gate (bit 0 the BIOS, bit 1 the 8042, bit 2 port 0x92), so that each
@@ -34,6 +36,7 @@
 ;   0x07C00-0x07DFF  the boot sector with its read routine
 ;   0x07E00-         this loader (at most the sectors mkimage.py reserves)
 ;   0x10000-0x17FFF  the chunk buffer
+;   0x0A000-0x0AC7F  the Multiboot record and its memory map, for the program
 
 bits 16
 org 0x7E00
@@ -78,6 +81,23 @@ E820_SMAP       equ 0x534D4150  ; 'SMAP', the signature of the call and its answ
 E820_USABLE     equ 1           ; entry type: RAM free for anyone
 E820_ENABLED    equ 1           ; extended attribute bit 0: entry is valid
 E801_QUERY      equ 0xE801
+
+; The Multiboot record the program reads at its entry (hw/boot_record.h)
+MULTIBOOT_MAGIC     equ 0x2BADB002  ; EAX at the entry: EBX holds the record's address
+MULTIBOOT_INFO      equ 0xA000      ; the record, above the loader (reachable with DS = 0)
+MULTIBOOT_MAP       equ 0xA080      ; its memory map: entries of size, base, length, type
+MAP_ENTRY_BYTES     equ 24          ; each with its 4-byte size field, which says 20
+MAP_ENTRIES_MAX     equ 128
+MB_BOOT_DEVICE      equ 1 << 1      ; flags: boot_device is filled in
+MB_MEMORY_MAP       equ 1 << 6      ;   mmap_length and mmap_addr
+MB_LOADER_NAME      equ 1 << 9      ;   boot_loader_name
+MB_FLAGS            equ 0           ; the record's fields, by byte offset
+MB_BOOT_DEVICE_FIELD equ 12
+MB_MMAP_LENGTH      equ 44
+MB_MMAP_ADDR        equ 48
+MB_LOADER_NAME_FIELD equ 64
+MB_INFO_BYTES       equ 116
+NO_PARTITION        equ 0xFFFFFF    ; boot_device below the drive byte: the whole disk
 A20_BIOS_ENABLE equ 0x2401
 
 ; The 8042 keyboard controller, which also drives the A20 gate
@@ -94,7 +114,7 @@ FAST_RESET          equ 0x01    ; port 0x92 bit 0: resets the processor; never s
 DELAY_PORT          equ 0x80    ; POST code port: writing it takes about a microsecond
 
 loader_start:
-    jmp start
+    jmp short entered
     align 8
 ; Filled in by tools/mkimage.py: the mark the boot sector looks for, a
 ; value that makes the 16-bit words of the loader's sectors sum to zero
@@ -117,8 +137,45 @@ memory_end:         dd 0        ; RAM must be usable from 16 MiB up to here
 memory_mib:         dd 0        ; the RAM size to tell the user about
 program_crc:        dd 0        ; CRC-32 of its sectors as written
 
+; A chain-loader pointed at the first partition instead of the disk (GRUB's
+; "chainloader --force (hdN,msdos1)+1") loads this file's first sector to
+; 0x7C00, where a boot sector runs, and jumps to it: everything here is
+; linked for 0x7E00 and would run on wrong addresses into a reset. So the
+; first instructions ask where they are, and this sector alone, position
+; independent, says what happened and stops.
+entered:
+    call .where
+.where:
+    pop bx                      ; the offset .where was reached at
+    cmp bx, .where
+    je start
+    push cs
+    pop ds
+    lea si, [bx + wrong_place_message - .where]
+    mov ax, 0x0003              ; text mode 3, which clears the screen
+    int 0x10
+.print:
+    lodsb
+    test al, al
+    jz .halt
+    mov ah, 0x0E                ; teletype output
+    mov bx, 0x0007
+    int 0x10
+    jmp short .print
+.halt:
+    cli
+    hlt
+    jmp short .halt
+wrong_place_message:
+    db "The demo's loader was started as a boot sector (its partition was booted).", 13, 10
+    db "Boot the disk itself, not its first partition.", 0
+%if wrong_place_message - loader_start > 512 - 128
+%error "the wrong-place check must stay in the loader's first sector"
+%endif
+
 start:
     mov [read_sectors], si
+    mov [boot_drive], dl
     call choose_program
     call check_memory
     call enable_a20
@@ -207,6 +264,7 @@ covered_by_e820:
     mov [pass_start], eax
     xor ebx, ebx                ; continuation value: 0 asks for the first entry
     mov word [entries_seen], 0
+    mov word [map_entries], 0
 .next_entry:
     mov dword [entry_attributes], E820_ENABLED  ; for BIOSes that fill 20 bytes
     mov eax, E820_QUERY
@@ -219,6 +277,7 @@ covered_by_e820:
     jne .end_of_map
     inc word [entries_seen]
     call extend_by_entry
+    call keep_entry
     test ebx, ebx               ; 0: that was the last entry
     jnz .next_entry
 .end_of_map:
@@ -252,6 +311,25 @@ extend_by_entry:
     cmp eax, [covered_end]
     jbe .done
     mov [covered_end], eax
+.done:
+    ret
+
+; Copies a valid entry into the program's memory map; every pass over the
+; BIOS's list writes the same entries again.
+keep_entry:
+    test byte [entry_attributes], E820_ENABLED
+    jz .done
+    movzx edi, word [map_entries]
+    cmp di, MAP_ENTRIES_MAX
+    jae .done
+    inc word [map_entries]
+    imul edi, edi, MAP_ENTRY_BYTES
+    add edi, MULTIBOOT_MAP
+    mov dword [di], MAP_ENTRY_BYTES - 4
+    mov si, entry
+    add di, 4
+    mov cx, 5                   ; base, length and type: five dwords
+    rep movsd
 .done:
     ret
 
@@ -537,10 +615,37 @@ protected_mode:
     xor eax, eax
     rep stosd
 
+    call fill_multiboot_info
     fninit                      ; all exceptions masked, round to nearest
     push dword EFLAGS_CLEAR
     popfd
+    mov eax, MULTIBOOT_MAGIC
+    mov ebx, MULTIBOOT_INFO
     jmp CODE_SELECTOR:PROGRAM_BASE
+
+; What the program learns of the machine: the drive it came from, the
+; BIOS's memory map where E820 gave one, and who loaded it.
+fill_multiboot_info:
+    mov edi, MULTIBOOT_INFO
+    mov ecx, MB_INFO_BYTES / 4
+    xor eax, eax
+    rep stosd
+    mov ebx, MULTIBOOT_INFO
+    mov eax, MB_BOOT_DEVICE | MB_LOADER_NAME
+    movzx ecx, word [map_entries]
+    jecxz .no_map
+    or eax, MB_MEMORY_MAP
+    imul ecx, ecx, MAP_ENTRY_BYTES
+    mov [ebx + MB_MMAP_LENGTH], ecx
+    mov dword [ebx + MB_MMAP_ADDR], MULTIBOOT_MAP
+.no_map:
+    mov [ebx + MB_FLAGS], eax
+    movzx eax, byte [boot_drive]
+    shl eax, 24
+    or eax, NO_PARTITION
+    mov [ebx + MB_BOOT_DEVICE_FIELD], eax
+    mov dword [ebx + MB_LOADER_NAME_FIELD], loader_name
+    ret
 
 bits 16
 
@@ -613,6 +718,7 @@ a20_message:            db "Cannot enable address line A20 (tried the BIOS, the 
                         db "This demo needs the memory above 1 MiB, which stays out of reach.", 0
 disk_message:           db "Disk read failed while loading the demo program.", 13, 10
                         db "This demo needs a boot disk that the BIOS can read.", 0
+loader_name:            db "demo BIOS loader", 0
 
 ; Flat segments: base 0, limit 4 GiB (0xFFFFF in 4 KiB pages), ring 0.
 ; The program keeps running on this table (its interrupt gates name
@@ -631,6 +737,8 @@ gdt_register:
     dd gdt
 
 read_sectors:   dw 0            ; the boot sector's routine
+boot_drive:     db 0            ; from DL, for the program's record
+map_entries:    dw 0            ; entries kept for the program's memory map
 covered_end:    dd 0
 pass_start:     dd 0
 entries_seen:   dw 0

@@ -3,6 +3,7 @@
 #include "hw/acpi.h"
 
 #include "hw/acpi_parts.h"
+#include "hw/boot_record.h"
 #include "hw/physical_memory.h"
 
 MachineTables machine_tables;
@@ -162,7 +163,12 @@ void read_acpi_tables(const uint8_t* root_pointer, uint32_t root_pointer_bytes, 
     tables.problems |= ACPI_BAD_ROOT_TABLE;
 }
 
-void read_machine_tables() { read_acpi_tables(nullptr, 0, machine_tables); }
+// The loader's copy of the RSDP where it gave one (a UEFI boot, GRUB's
+// Multiboot2), else the BIOS's areas.
+void read_machine_tables() {
+    read_acpi_tables(boot_record.rsdp_bytes != 0 ? boot_record.rsdp : nullptr, boot_record.rsdp_bytes,
+                     machine_tables);
+}
 
 AcpiOverride isa_interrupt_route(const MachineTables& tables, uint32_t isa_irq) {
     for (uint32_t i = 0; i < tables.override_count; ++i) {

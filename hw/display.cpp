@@ -1,5 +1,7 @@
 #include "hw/display.h"
 
+#include "hw/boot_record.h"
+#include "hw/framebuffer_display.h"
 #include "hw/ports.h"
 #include "hw/video_memory.h"
 
@@ -47,7 +49,16 @@ void set_entry(uint8_t* palette, int entry, uint8_t red, uint8_t green, uint8_t 
 }
 }  // namespace
 
+// Chosen once, at start-up: mode 13h by the VGA's registers, or, where the
+// loader named a linear framebuffer (every UEFI boot: the display adapter
+// of a PC without a BIOS need not answer the VGA's ports), the picture
+// presented there (hw/framebuffer_display.h).
 void set_video_mode() {
+    if (boot_record.has_framebuffer && start_framebuffer_display(boot_record.framebuffer)) return;
+    set_vga_mode();
+}
+
+void set_vga_mode() {
     outb(VGA_MISC_WRITE, vga_misc_output[0]);
     for (uint32_t i = 0; i < 5; ++i) {
         outb(VGA_SEQUENCER_INDEX, i);
@@ -82,6 +93,10 @@ void set_video_mode() {
 }
 
 void load_palette(const uint8_t* palette) {
+    if (framebuffer_display_on()) {
+        load_framebuffer_palette(palette);
+        return;
+    }
     outb(VGA_DAC_WRITE_INDEX, 0);
     for (int i = 0; i < PALETTE_BYTES; ++i) {
         outb(VGA_DAC_DATA, palette[i]);
@@ -108,6 +123,10 @@ const uint8_t* grey_palette() {
 }
 
 void show_frame(const uint8_t* frame) {
+    if (framebuffer_display_on()) {
+        show_framebuffer_frame(frame);
+        return;
+    }
     const uint32_t* source = reinterpret_cast<const uint32_t*>(frame);
     for (int i = 0; i < VIDEO_MEMORY_BYTES / 4; ++i) {
         video_memory[i] = source[i];

@@ -1,5 +1,7 @@
 // Mode 13h (320x200, 256 colours, chained), the DAC palettes, and the
-// frame on the screen.
+// frame on the screen; on a machine whose loader named a linear
+// framebuffer, the same picture there. show_frame is the one writer of
+// video memory and load_palette the one writer of the DAC.
 #pragma once
 #include <stdint.h>
 
@@ -19,7 +21,11 @@ extern uint8_t vga_crtc_regs[25];
 extern const uint8_t vga_graphics_regs[9];
 extern const uint8_t vga_attribute_regs[21];
 
+// The display, chosen once from what the loader said (boot_record): mode
+// 13h, or the picture on a linear framebuffer.
 void set_video_mode();
+// Mode 13h, register by register.
+void set_vga_mode();
 // Writes all 256 entries to the DAC. Called by the tick as it presents a
 // frame that came with a palette, just before its picture: no picture is
 // ever shown under another's palette.

@@ -30,12 +30,17 @@ run_tools=(cmake make g++ nasm nm python3 qemu-system-i386)
 # program with, frameshot's libpng, the player's SDL2, its X server and key
 # sender, ImageMagick's convert/import/montage, the QR decoder, Bochs with
 # its BIOS and its VGA BIOS (apt takes seabios for `vgabios | seabios`),
-# the CD image's xorriso, for the video script's test ffmpeg, and for the
-# web page clang and wasm-ld with Chromium to test it in.
+# the CD image's xorriso, for the video script's test ffmpeg, for the
+# web page clang and wasm-ld with Chromium to test it in, for the EFI
+# loader clang and lld-link (lld) and the EFI System Partition's mkfs.fat
+# and mcopy (dosfstools, mtools), for the UEFI machines OVMF, and GRUB for
+# BIOS (grub-pc-bin, its grub-mkrescue in grub-common) to load the program
+# by Multiboot.
 test_packages=("${run_packages[@]}" gdb googletest libpng-dev libsdl2-dev xvfb xdotool imagemagick
-               zbar-tools bochs bochsbios vgabios xorriso ffmpeg clang lld chromium)
+               zbar-tools bochs bochsbios vgabios xorriso ffmpeg clang lld chromium
+               dosfstools mtools ovmf grub-pc-bin grub-common)
 test_tools=("${run_tools[@]}" gdb Xvfb xdotool convert import montage zbarimg bochs xorriso ffmpeg
-            clang wasm-ld chromium)
+            clang wasm-ld chromium mcopy grub-mkrescue)
 video_packages=(ffmpeg)
 video_tools=(ffmpeg)
 

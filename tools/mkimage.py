@@ -9,12 +9,22 @@ Layout, in 512-byte sectors:
                           [__image_start, __bss_start), zero padded
   then                    the SSE2 program, likewise
   .. to a whole cylinder  zeros
+  then, with --esp        the EFI System Partition (a FAT image holding
+                          \EFI\BOOT\BOOTX64.EFI, efi/), to a whole cylinder
 
 The loader learns where each program is, what to do with it and its CRC-32
 from a parameter block at a fixed place in its first sector; the boot
 sector learns the loader's length from a word before its partition table,
 and checks the loader's mark and the sum of its 16-bit words, which a value
 in the parameter block makes zero.
+
+The partition table: the first entry, active, covers the boot sectors and
+the programs (type 0xDA, which no operating system mounts), so that a BIOS
+booting a stick as a hard disk accepts it; with --esp the second, type
+0xEF, is the EFI System Partition, where UEFI firmware finds its loader.
+
+    mkimage.py --efi-program OUT --sse2-program ELF
+writes instead the SSE2 program as the EFI loader carries it (efi/loader.cpp).
 """
 
 import argparse
@@ -60,6 +70,12 @@ CHS_CYLINDERS = 1024
 
 PARTITION_ACTIVE = 0x80           # the entry a BIOS boots from
 PARTITION_TYPE = 0xDA             # non-filesystem data: no OS tries to mount it
+PARTITION_TYPE_ESP = 0xEF         # the EFI System Partition
+PARTITION_ENTRY_BYTES = 16
+
+# The program as the EFI loader carries it: this header, then its flat
+# bytes (efi/loader.cpp's ProgramHeader).
+EFI_PROGRAM_MAGIC = b"DEMOPROG"
 
 ET_EXEC = 2
 EM_386 = 3
@@ -166,17 +182,57 @@ def chs(lba):
     return bytes((head, (sector + 1) | (cylinder >> 8) << 6, cylinder & 0xFF))
 
 
-def partition_entry(first, count):
-    return (bytes((PARTITION_ACTIVE,)) + chs(first) + bytes((PARTITION_TYPE,))
+def partition_entry(first, count, kind=PARTITION_TYPE, active=True):
+    return (bytes((PARTITION_ACTIVE if active else 0,)) + chs(first) + bytes((kind,))
             + chs(first + count - 1) + struct.pack("<II", first, count))
+
+
+def set_partitions(mbr, entries):
+    """Writes the partition table of a boot sector (a bytearray): entries
+    as (first sector, count, kind, active), the rest left empty."""
+    table = b"".join(partition_entry(*entry) for entry in entries)
+    mbr[MBR_PARTITION_TABLE:MBR_PARTITION_TABLE + 4 * PARTITION_ENTRY_BYTES] = \
+        table + bytes(4 * PARTITION_ENTRY_BYTES - len(table))
+
+
+def partitions(image):
+    """The partition table of an image: [(first, count, kind, active)]."""
+    entries = []
+    for i in range(4):
+        entry = image[MBR_PARTITION_TABLE + i * PARTITION_ENTRY_BYTES:][:PARTITION_ENTRY_BYTES]
+        first, count = struct.unpack_from("<II", entry, 8)
+        if entry[4]:
+            entries.append((first, count, entry[4], entry[0] == PARTITION_ACTIVE))
+    return entries
+
+
+def bios_part(image):
+    """The image up to the end of its first partition, with that one alone
+    in its table: what a CD boots by hard-disk emulation, whose image may
+    hold a single partition."""
+    entries = partitions(image)
+    if not entries or entries[0][0] != 1:
+        raise ImageError("the image's first partition does not start at sector 1")
+    first, count, kind, active = entries[0]
+    mbr = bytearray(image[:SECTOR])
+    set_partitions(mbr, [entries[0]])
+    return bytes(mbr) + image[SECTOR:(first + count) * SECTOR]
+
+
+def efi_program(elf):
+    """The program as the EFI loader carries it."""
+    program, record = program_record(elf, 0)
+    return EFI_PROGRAM_MAGIC + struct.pack("<4I", len(program), record["memory_end"], record["memory_mib"],
+                                           record["program_crc"]) + program
 
 
 def pad(data, multiple):
     return data + bytes(-len(data) % multiple)
 
 
-def build_image(mbr, loader, program_elfs):
-    """program_elfs: {name: ELF bytes} for each of PROGRAMS."""
+def build_image(mbr, loader, program_elfs, esp=None):
+    """program_elfs: {name: ELF bytes} for each of PROGRAMS; esp: the bytes
+    of a FAT image for the EFI System Partition, or None."""
     if len(mbr) != SECTOR or mbr[-2:] != BOOT_SIGNATURE:
         raise ImageError("boot/mbr.asm must assemble to one sector ending in 0x55AA")
     if any(mbr[MBR_CODE_LIMIT:-2]):
@@ -196,6 +252,11 @@ def build_image(mbr, loader, program_elfs):
     set_loader_parameters(loader, records)
 
     image = pad(bytes(SECTOR) + bytes(loader) + b"".join(programs), CYLINDER * SECTOR)
+    boot_sectors = len(image) // SECTOR
+    if esp is not None:
+        if len(esp) % SECTOR:
+            raise ImageError("the EFI System Partition's image is not whole sectors")
+        image = pad(image + esp, CYLINDER * SECTOR)
     total_sectors = len(image) // SECTOR
     # Without the INT 13h extensions the loader can only reach what CHS can name.
     if total_sectors > CHS_CYLINDERS * CYLINDER:
@@ -203,25 +264,44 @@ def build_image(mbr, loader, program_elfs):
 
     mbr = bytearray(mbr)
     struct.pack_into("<H", mbr, MBR_LOADER_SECTORS, LOADER_SECTORS)
-    mbr[MBR_PARTITION_TABLE:MBR_PARTITION_TABLE + 16] = partition_entry(1, total_sectors - 1)
+    entries = [(1, boot_sectors - 1, PARTITION_TYPE, True)]
+    if esp is not None:
+        entries.append((boot_sectors, len(esp) // SECTOR, PARTITION_TYPE_ESP, False))
+    set_partitions(mbr, entries)
     return bytes(mbr) + image[SECTOR:], records
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--mbr", required=True, help="assembled boot/mbr.asm")
-    parser.add_argument("--loader", required=True, help="assembled boot/loader.asm")
+    parser.add_argument("--mbr", help="assembled boot/mbr.asm")
+    parser.add_argument("--loader", help="assembled boot/loader.asm")
     for name in PROGRAMS:
-        parser.add_argument(f"--{name}-program", required=True,
-                            help=f"the linked program with {name} arithmetic (ELF)")
-    parser.add_argument("--output", required=True, help="the disk image to write")
+        parser.add_argument(f"--{name}-program", help=f"the linked program with {name} arithmetic (ELF)")
+    parser.add_argument("--esp", help="a FAT image for the EFI System Partition")
+    parser.add_argument("--output", help="the disk image to write")
+    parser.add_argument("--efi-program", metavar="OUT",
+                        help="write only the SSE2 program as the EFI loader carries it")
     arguments = parser.parse_args()
+    if arguments.efi_program:
+        if not arguments.sse2_program:
+            parser.error("--efi-program needs --sse2-program")
+        try:
+            carried = efi_program(read_bytes("mkimage", arguments.sse2_program))
+        except ImageError as error:
+            sys.exit(f"mkimage: {error}")
+        write_whole("mkimage", arguments.efi_program, carried)
+        return
+    missing = [option for option in ("mbr", "loader", "x87_program", "sse2_program", "output")
+               if not getattr(arguments, option)]
+    if missing:
+        parser.error("needs " + ", ".join("--" + option.replace("_", "-") for option in missing))
     mbr = read_bytes("mkimage", arguments.mbr)
     loader = read_bytes("mkimage", arguments.loader)
     paths = {name: getattr(arguments, f"{name}_program") for name in PROGRAMS}
     elfs = {name: read_bytes("mkimage", path) for name, path in paths.items()}
+    esp = read_bytes("mkimage", arguments.esp) if arguments.esp else None
     try:
-        image, records = build_image(mbr, loader, elfs)
+        image, records = build_image(mbr, loader, elfs, esp)
     except ImageError as error:
         sys.exit(f"mkimage: {error}")
     write_whole("mkimage", arguments.output, image)

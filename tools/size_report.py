@@ -12,7 +12,7 @@ Figures, from the ELF's loadable segments and the linker script's symbols
 (__image_start, __load_end, __bss_start, __bss_end, boot/demo.ld):
   - loaded size: the bytes the loader copies to 16 MiB (whole sectors of the
     flat image [__image_start, __bss_start));
-  - zero-initialised size: [__bss_start, __bss_end), cleared by the loader;
+  - zero-initialised size: [__bss_start, __bss_end), cleared by the entry (and the BIOS loader);
   - top address: the highest byte the program occupies, and its distance
     from 16 MiB;
   - code and constant data [__image_start, __data_start), and which of the
@@ -24,8 +24,8 @@ Checks (exit status 1 when one fails):
     memory_mib field of the program's record in the loader's parameter
     block in demo.img) reaches past the top address, and the loader's own
     memory test (memory_end) covers it;
-  - the program's stack (set by the loader at STACK_TOP in conventional
-    memory) lies inside that RAM and below the program.
+  - the program's stack (set by its entry below STACK_TOP in conventional
+    memory, the value boot/loader.asm gives it too) lies below the program.
 """
 
 import argparse
@@ -115,12 +115,12 @@ def report(name, elf, parameters, loader_source, largest=8):
         "  loaded size     %9d bytes (%.2f MiB) copied by the loader: %d sectors; "
         "code and data %d bytes to __load_end" % (copied, copied / MIB, parameters["program_sectors"],
                                                   load_end - image_start),
-        "  zero-initialised %8d bytes (%.2f MiB) cleared by the loader, %#x..%#x" % (zeroed, zeroed / MIB,
+        "  zero-initialised %8d bytes (%.2f MiB) cleared by the entry, %#x..%#x" % (zeroed, zeroed / MIB,
                                                                                   bss_start, bss_end),
         "  code and constants %6d bytes; plain definitions carried: %s"
         % (data_start - image_start, ", ".join(definitions_carried(symbols)) or "none"),
         "  top address     %#010x: %.2f MiB above 16 MiB, RAM to %.2f MiB" % (top, (top - base) / MIB, top / MIB),
-        "  stack           below %#x (conventional memory, set by the loader)" % stack_top,
+        "  stack           below %#x (conventional memory, set by the entry)" % stack_top,
         "  loader asks for %d MiB (its memory test checks RAM to %#x)" % (needed_mib, parameters["memory_end"]),
     ]
     objects = sorted(((size, name) for name, (_, size, is_object) in symbols.items() if is_object),
@@ -136,7 +136,7 @@ def report(name, elf, parameters, loader_source, largest=8):
     if needed_mib * MIB < top:
         failures.append("the loader's message names %d MiB, but the program reaches %.2f MiB"
                         % (needed_mib, top / MIB))
-    if stack_top > base or stack_top > needed_mib * MIB:
+    if stack_top > base:
         failures.append("the stack at %#x is not in low RAM below the program" % stack_top)
     if parameters["bss_start"] != bss_start or parameters["bss_size"] != zeroed:
         failures.append("demo.img clears %#x+%d, the ELF's zero-initialised part is %#x+%d"

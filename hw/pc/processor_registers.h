@@ -1,5 +1,6 @@
-// The processor's identification and model-specific registers, for the
-// machine layer's devices that need them (the local APIC).
+// The processor's identification, model-specific registers, CR0 and
+// caches, for the machine layer's devices that need them (the local APIC,
+// the framebuffer's memory type).
 #pragma once
 #include <stdint.h>
 
@@ -21,6 +22,21 @@ inline uint64_t read_msr(uint32_t msr) {
 
 inline void write_msr(uint32_t msr, uint64_t value) {
     asm volatile("wrmsr" : : "c"(msr), "a"(uint32_t(value)), "d"(uint32_t(value >> 32)) : "memory");
+}
+
+inline uint32_t read_cr0() {
+    uint32_t value;
+    asm volatile("movl %%cr0, %0" : "=r"(value));
+    return value;
+}
+
+inline void write_cr0(uint32_t value) {
+    asm volatile("movl %0, %%cr0" : : "r"(value) : "memory");
+}
+
+// Writes back and invalidates every cache line.
+inline void flush_caches() {
+    asm volatile("wbinvd" : : : "memory");
 }
 
 // The 32-bit port read (the ACPI PM timer is read whole, never by bytes).

@@ -5,8 +5,9 @@
 // (hw/pc/processors.cpp says why that page is free); from there it turns
 // on 32-bit flat protected mode with a GDT of its own, which has the
 // program's selectors, takes a stack of its own and jumps into the program
-// at processor_entry, which sets up the floating-point unit as the first
-// processor has it and runs the core's share of the frames.
+// at processor_entry, which loads the program's own GDT (boot/entry.S),
+// sets up the floating-point unit as the first processor has it and runs
+// the core's share of the frames.
 #include "platform/fpu.inc"
 
     .set TRAMPOLINE_ADDRESS, 0x10000        // the page the STARTUP IPI names (vector 0x10)
@@ -27,12 +28,16 @@
 
     .section .rodata
     .globl processor_trampoline, processor_trampoline_end
-    .globl processor_trampoline_address, processor_stack_count
+    .globl processor_trampoline_address, processor_stack_count, processor_stacks_start, processor_stacks_end
     .balign 4
 processor_trampoline_address:
     .long TRAMPOLINE_ADDRESS
 processor_stack_count:
     .long MOST_OTHER_PROCESSORS
+processor_stacks_start:
+    .long PROCESSOR_STACKS_ADDRESS
+processor_stacks_end:
+    .long PROCESSOR_STACKS_ADDRESS + PROCESSOR_STACK_BYTES * MOST_OTHER_PROCESSORS
 
     .balign 16
     .code16
@@ -91,12 +96,22 @@ processor_trampoline_end:
     .text
     .globl processor_entry
 processor_entry:
+    // The program's own GDT, as the first processor has it since its entry:
+    // the same selectors as the trampoline's, so only the table moves.
+    lgdt boot_gdt_register
+    ljmp $CODE_SELECTOR, $1f
+1:  movw $DATA_SELECTOR, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ax, %fs
+    movw %ax, %gs
+    movw %ax, %ss
     fninit                          // all exceptions masked, round to nearest
     start_fpu
     call processor_arrived          // never returns
-1:  cli
+2:  cli
     hlt
-    jmp 1b
+    jmp 2b
 
     .bss
     .balign 4

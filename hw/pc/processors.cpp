@@ -13,13 +13,15 @@
 // first 640 KiB (never lower than 0x80000) and above the BIOS data area
 // (0x400-0x4FF) and our loader's own stack (0x500-0x7BFF); our BIOS loader
 // uses 0x10000-0x17FFF only as its disk buffer while it loads the
-// program, and the first processor's stack grows down from 0x90000 by far
-// less than 64 KiB. A Multiboot loader's record of the machine may lie
-// there, but it has been read before the processors start. The program
-// itself lives at 16 MiB. The page is copied over once and kept for good.
+// program, and the program (its stack among it) lives at 16 MiB. A
+// loader's record of the machine may lie there, but the entry has read it
+// before the processors start. Where the loader's memory map says any of
+// it is not available memory (a firmware's own), no other processor is
+// started. The page is copied over once and kept for good.
 #include "hw/processors.h"
 
 #include "hw/acpi.h"
+#include "hw/boot_record.h"
 #include "hw/interrupt_hardware.h"
 #include "hw/mp_table.h"
 #include "hw/pc/apic_interrupts.h"
@@ -31,6 +33,7 @@ extern "C" {
 extern const uint8_t processor_trampoline[], processor_trampoline_end[];
 extern const uint32_t processor_trampoline_address;  // the page the copy runs at
 extern const uint32_t processor_stack_count;         // the most that can start
+extern const uint32_t processor_stacks_start, processor_stacks_end;
 [[noreturn]] void processor_arrived();
 }
 
@@ -79,6 +82,27 @@ bool firmware_processors(ProcessorList& list) {
     return mp_table.found != 0;
 }
 
+// Whether the loader's memory map, where it gave one, has [start, end) all
+// as available memory.
+bool free_by_the_memory_map(uint64_t start, uint64_t end) {
+    const uint32_t regions = boot_record.memory_region_count < BOOT_MEMORY_REGIONS
+                                 ? boot_record.memory_region_count : BOOT_MEMORY_REGIONS;
+    if (regions == 0) return true;
+    uint64_t reached = start;
+    bool grew = true;
+    while (reached < end && grew) {
+        grew = false;
+        for (uint32_t i = 0; i < regions; ++i) {
+            const MemoryRegion& r = boot_record.memory_regions[i];
+            if (r.kind == MEMORY_AVAILABLE && r.base <= reached && reached < r.base + r.length) {
+                reached = r.base + r.length;
+                grew = true;
+            }
+        }
+    }
+    return reached >= end;
+}
+
 // The APIC IDs to start: enabled processors of the list other than this
 // one, each once, within the stacks there are.
 int32_t processors_to_start(const ProcessorList& list, uint32_t self, uint32_t* ids) {
@@ -112,7 +136,13 @@ void start_other_processors() {
     uint32_t ids[MOST_STARTED];
     const int32_t count = processors_to_start(list, local_apic_id(), ids);
     if (count == 0) return;
-    // The waits need a clock; without one the processors are not started.
+    // The trampoline's page and the stacks must be memory the firmware
+    // keeps nothing in; the waits need a clock.
+    const uint64_t trampoline = processor_trampoline_address;
+    if (!free_by_the_memory_map(trampoline, trampoline + (uint64_t(1) << PAGE_SHIFT)) ||
+        !free_by_the_memory_map(processor_stacks_start, processor_stacks_end)) {
+        return;
+    }
     if (!start_reference_clock(machine_tables)) return;
     copy_trampoline();
     const uint8_t vector = uint8_t(processor_trampoline_address >> PAGE_SHIFT);

@@ -251,6 +251,13 @@ class Machine:
         shutil.rmtree(self.workdir, ignore_errors=True)
 
 
+def free_port():
+    """A TCP port on 127.0.0.1 that nothing listens on now."""
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
 def parse_ppm(data):
     fields = []
     pos = 0

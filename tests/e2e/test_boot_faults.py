@@ -37,7 +37,6 @@ import concurrent.futures
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -47,7 +46,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from qemu_machine import (  # noqa: E402
-    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, program_elf, symbol_addresses, text_screen, wait_for)
+    Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, free_port, program_elf, symbol_addresses, text_screen,
+    wait_for)
 import mkimage  # noqa: E402  (the image's layout, and images built from variants)
 
 SOURCE = os.path.join(HERE, "..", "..")
@@ -154,12 +154,6 @@ def with_floppy_parameter_block(image):
 
 
 # ---- one run ----
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
 
 def at_address(port, work, name, address, commands):
     """Holds the machine (started with -S) at an instruction address through

@@ -1,8 +1,9 @@
 """End-to-end tests of build/demo.iso on an emulated PC (QEMU, pure emulation).
 
-The CD boots demo.img by El Torito hard-disk emulation; the same file
-attached as a hard disk (as if written to a USB stick) boots too. The
-partition tables of both images, which a BIOS booting a stick may take
+The CD boots demo.img's BIOS part by El Torito hard-disk emulation; the
+same file attached as a hard disk (as if written to a USB stick) boots too.
+(The other entries, no emulation and EFI, boot in tests/e2e/test_loaders.py.)
+The partition tables of both images, which a BIOS booting a stick may take
 its geometry from, name their sectors alike in CHS and LBA.
 
     python3 tests/e2e/test_cdrom.py --build-dir build [unittest options]
@@ -69,8 +70,15 @@ class CdImageLayout(unittest.TestCase):
         image = read_build_file("demo.img")
         media, block = el_torito_default_entry(iso)
         self.assertEqual(media, 4, "El Torito media type 4 is hard-disk emulation")
-        self.assertIsNone(first_difference(iso[block * CD_SECTOR:][:len(image)], image),
-                          "the boot image is not demo.img byte for byte")
+        # Up to the end of its first partition, and that one alone in the
+        # table: an emulated hard disk's image may hold only one.
+        first = mkimage.partitions(image)[0]
+        boot_part = image[:(first[0] + first[1]) * DISK_SECTOR]
+        booted = iso[block * CD_SECTOR:][:len(boot_part)]
+        self.assertEqual(mkimage.partitions(booted), [first])
+        self.assertIsNone(first_difference(booted[:mkimage.MBR_PARTITION_TABLE], boot_part[:mkimage.MBR_PARTITION_TABLE]))
+        self.assertIsNone(first_difference(booted[DISK_SECTOR:], boot_part[DISK_SECTOR:]),
+                          "the boot image is not demo.img's boot part byte for byte")
 
 
 PARTITION_TABLE = 0x1BE

@@ -3,7 +3,8 @@
 
 Each row boots build/demo.img on a QEMU machine with or without the PC's
 legacy chips (the 8259 pair, the 8254, the HPET, the 8042) and a USB
-keyboard, and expects the same programme. Each row checks what it is
+keyboard, under a BIOS or under UEFI (OVMF), and expects the same
+programme. Each row checks what it is
 there for:
 
   - the tick (rows with a path): the interrupt path the machine calls for
@@ -50,11 +51,19 @@ REFERENCES = {"hpet": 1, "pm_timer": 2, "pit": 3}
 
 XHCI = ("-device", "qemu-xhci,id=xhci")
 USB_KEYBOARD = XHCI + ("-device", "usb-kbd")
+# A controller card in a PCI Express slot, behind the slot's bridge: its
+# 64-bit BAR lies in the bridge's 32-bit window.
+USB_KEYBOARD_IN_A_SLOT = ("-device", "pcie-root-port,id=card-slot,chassis=1", "-device",
+                          "qemu-xhci,bus=card-slot", "-device", "usb-kbd")
+# UEFI firmware without a BIOS (Debian's ovmf), which needs some 48 MiB of
+# its own, and a display adapter with no VGA registers.
+UEFI = ("-bios", "/usr/share/ovmf/OVMF.fd", "-vga", "none", "-device", "bochs-display")
+UEFI_MEMORY_MIB = 128
 
 
 class Row:
     def __init__(self, name, machine, path=None, reference=None, qemu=(), usb=None, keys=(), unplug=None,
-                 program="sse2"):
+                 program="sse2", memory_mib=32):
         """path: "legacy" or "apic", the tick's; None: the tick is not
         measured. usb: how the USB keyboard's start-up must end. keys: QEMU
         key names pressed and released in turn, each with its flag
@@ -66,6 +75,7 @@ class Row:
         self.reference = reference  # the clock the APIC timer is measured against
         self.qemu = tuple(qemu)
         self.usb, self.keys, self.unplug, self.program = usb, keys, unplug, program
+        self.memory_mib = memory_mib
 
 
 MACHINES = [
@@ -74,12 +84,17 @@ MACHINES = [
     Row("q35_without_8254_8259", "q35,pit=off,pic=off", "apic", "hpet"),
     Row("q35_without_8254_8259_hpet", "q35,pit=off,pic=off,hpet=off", "apic", "pm_timer"),
     # No legacy chip at all, the keyboard a USB one on a controller card in
-    # a PCI Express slot, behind the slot's bridge. (A 64-bit BAR behind a
-    # bridge lies in its 32-bit window; on the root complex itself OVMF
-    # places it above 4 GiB, out of the program's reach.)
-    Row("q35_without_8254_8259_8042", "q35,pit=off,pic=off,i8042=off", "apic", "hpet",
-        ("-device", "pcie-root-port,id=card-slot,chassis=1", "-device", "qemu-xhci,bus=card-slot", "-device", "usb-kbd"),
+    # a PCI Express slot: under the BIOS, and as PCs are sold now, under UEFI
+    # without a BIOS and with a display that has no VGA registers.
+    Row("q35_without_8254_8259_8042", "q35,pit=off,pic=off,i8042=off", "apic", "hpet", USB_KEYBOARD_IN_A_SLOT,
         usb="USB_KEYBOARD_READY", keys=["d", "right"]),
+    Row("uefi_q35_without_8254_8259_8042", "q35,pit=off,pic=off,i8042=off", "apic", "hpet",
+        UEFI + USB_KEYBOARD_IN_A_SLOT, usb="USB_KEYBOARD_READY", keys=["w", "left"], memory_mib=UEFI_MEMORY_MIB),
+    # The controller on the root complex itself: OVMF places its 64-bit BAR
+    # above 4 GiB, out of reach of a program with paging off; the programme
+    # plays on without a keyboard, and says so in usb_keyboard_status.
+    Row("uefi_xhci_above_4_gib", "q35,pit=off,pic=off,i8042=off", qemu=UEFI + USB_KEYBOARD,
+        usb="USB_CONTROLLER_UNUSABLE", memory_mib=UEFI_MEMORY_MIB),
     # The BIOS PC whose only keyboard is USB, on both programs.
     Row("pc_usb_keyboard", "pc,i8042=off", qemu=USB_KEYBOARD, usb="USB_KEYBOARD_READY", keys=["w", "up"]),
     Row("pc_usb_keyboard_x87", "pc,i8042=off", qemu=USB_KEYBOARD + PROGRAM_CPU_OPTIONS["x87"],
@@ -190,7 +205,7 @@ def check_keyboards(row, machine, guest, names):
 def run_row(row, build, names):
     symbols = symbol_addresses(program_elf(build, row.program))
     try:
-        machine = Machine(os.path.join(build, "demo.img"), qemu="qemu-system-x86_64",
+        machine = Machine(os.path.join(build, "demo.img"), qemu="qemu-system-x86_64", memory_mib=row.memory_mib,
                           icount=ICOUNT_SHIFT if row.path else None, extra=("-machine", row.machine) + row.qemu)
     except QemuError as error:
         return ["QEMU would not start: %s" % error]

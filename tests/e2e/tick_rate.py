@@ -28,6 +28,7 @@ PM_TIMER_MASK = 0xFFFFFF
 PIT_HZ = 1193182
 PIT_CHANNEL0 = 0x40
 LEGACY_RELOAD = 19886
+LVT_MASKED = 1 << 16  # a local vector table entry's mask bit
 # machine_tables.pm_timer_port: the record's fields before it (hw/acpi.h).
 PM_TIMER_PORT_OFFSET = 10 * 4 + 12 * 64 + 4 + 12 * 8 + 4 + 12 * 16 + 4 * 4
 READ_EVERY = 0.25  # host seconds: well inside the PM timer's wrap, even with guest time running ahead
@@ -59,7 +60,11 @@ class TickClock:
         the timer that makes it; the machine is stopped."""
         lapic = self.machine.hmp("info lapic")
         found = re.search(r"divide by (\d+)\) initial_count = (\d+) current_count = (\d+)", lapic)
-        if found and int(found.group(2)) != 0:
+        # A firmware may leave the APIC timer counting with its interrupt
+        # masked (OVMF does): then it is not what makes the tick.
+        timer_entry = re.search(r"LVTT\s+0x([0-9a-fA-F]+)", lapic)
+        masked = timer_entry is not None and int(timer_entry.group(1), 16) & LVT_MASKED
+        if found and int(found.group(2)) != 0 and not masked:
             divide, initial, current = (int(g) for g in found.groups())
             hz = 1e9 / divide  # the emulator's APIC timer counts nanoseconds
             return (initial - current) / hz, initial / hz

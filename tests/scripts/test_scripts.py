@@ -7,7 +7,7 @@ names is one it takes. install_deps.sh on a machine without apt-get stops
 with exit code 1. A benchmark given a count it cannot use stops with its
 usage.
 
-Outputs that cannot be written: on a full disk (a 1 MiB tmpfs filled to
+Outputs that cannot be written: on a full disk (a 4 MiB tmpfs filled to
 the brim, in a mount namespace of the test's own, or /dev/full for
 standard output), on a read-only one, or for a missing input, a tool exits
 non-zero with one line saying what failed, never a traceback, and leaves
@@ -206,7 +206,8 @@ def sandbox():
 
 
 class SmallDisk:
-    """A 1 MiB tmpfs at {disk} for one command, in a mount namespace that
+    """A 4 MiB tmpfs at {disk} (room for a previous demo.img with its EFI
+    System Partition) for one command, in a mount namespace that
     ends with it: the previous output copied in first, then the disk filled
     to the brim (kind "full") or made read-only (kind "read-only")."""
 
@@ -218,7 +219,7 @@ class SmallDisk:
     def run(self, kind, previous, command):
         """(result, the files left on the disk, whether the previous one is intact)."""
         record = os.path.join(self.work, self.name + "-record")
-        steps = ["mount -t tmpfs -o size=1m tmpfs %s || exit 99" % shlex.quote(self.disk)]
+        steps = ["mount -t tmpfs -o size=4m tmpfs %s || exit 99" % shlex.quote(self.disk)]
         if previous:
             steps.append("cp %s %s/" % (shlex.quote(previous), shlex.quote(self.disk)))
         if kind == "full":
