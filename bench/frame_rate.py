@@ -1,7 +1,7 @@
 """How fast the demo draws its frames, scene by scene, in one table.
 
-    python3 bench/frame_rate.py native --build-dir build [--frames 60] [--repeats 20]
-    python3 bench/frame_rate.py qemu --build-dir build [--accel kvm|tcg|both]
+    python3 bench/frame_rate.py native --build-dir build [--frames 60] [--repeats 20] [--processors N]
+    python3 bench/frame_rate.py qemu --build-dir build [--accel kvm|tcg|both] [--smp N]
     python3 bench/frame_rate.py all --build-dir build
     python3 bench/frame_rate.py web --build-dir build   (bench/web_frame_rate.py)
     ... [--program x87|sse2|both]
@@ -20,7 +20,9 @@ sample inside the set, off the bulb's centre) and bench_playground (facing
 the floor). Milliseconds per frame of N: the mean, the best and the
 slowest frame, the share of frames longer than a tick, and the mean as a
 share of one tick (16.7 ms) and of a quarter tick (4.2 ms). About half a
-minute a program.
+minute a program. With --processors N the benchmarks run again on N
+simulated processors (threads: DEMO_PROCESSORS=N) and a last table gives
+each frame's mean on one over its mean on N.
 
 qemu: boots build/demo.img in QEMU in real time (no icount: the guest
 clock is the host's, so frames per second are what a user would see) and
@@ -30,7 +32,10 @@ time from QEMU's start to the first frame. Under KVM where KVM can run this
 guest (tools/probe_kvm.py boots it to find out), and under pure emulation
 (TCG). No key is pressed until the end, where Down is held to face the
 floor of the playground. About three and a half minutes per accelerator
-and program.
+and program. With --smp N each program boots twice, on one processor and
+on N (under pure emulation each on a host thread of its own: -accel
+tcg,thread=multi), and a last table gives the frame rate on N over that on
+one, window by window.
 
 Prints figures only; it is not a test and never fails on a time.
 """
@@ -104,6 +109,19 @@ def native_outputs(args, programs):
     return outputs
 
 
+def native_outputs_on(args, programs, processors):
+    """native_outputs with the benchmarks drawing on `processors` threads."""
+    saved = os.environ.get("DEMO_PROCESSORS")
+    os.environ["DEMO_PROCESSORS"] = str(processors)
+    try:
+        return native_outputs(args, programs)
+    finally:
+        if saved is None:
+            del os.environ["DEMO_PROCESSORS"]
+        else:
+            os.environ["DEMO_PROCESSORS"] = saved
+
+
 def native_figures(args, program, outputs, worst_labels):
     """One program's rows {(scene, t, view): (Timing, N, source)} in the
     benchmarks' order, and its start-up time in ms (None if not printed).
@@ -151,7 +169,7 @@ def native(args):
     programs = chosen_programs(args)
     print("== native: each program's code in the i386 host build that stands for it (%s)" % args.build_dir)
     sys.stdout.flush()
-    outputs = native_outputs(args, programs)
+    outputs = native_outputs_on(args, programs, 1)
     worst_labels = {}
     figures = {}
     for program in programs:
@@ -204,6 +222,38 @@ def native(args):
         if start_up is not None:
             print("%s: start-up before the first frame %.1f ms (bench_start_up_%s, best of 3)" %
                   (program.name, start_up, program.host_suffix))
+    sys.stdout.flush()
+    if args.processors > 1:
+        print_native_speed_up(args, programs, keys, figures, worst_labels)
+
+
+def print_native_speed_up(args, programs, keys, figures, worst_labels):
+    """The same benchmarks on args.processors threads beside one."""
+    outputs = native_outputs_on(args, programs, args.processors)
+    many = {p.name: native_figures(args, p, outputs[p.name], worst_labels) for p in programs}
+    headers = ["scene", "t (s)", "view"]
+    groups = []
+    for program in programs:
+        groups.append(("%s program, mean ms" % program.name, len(headers), 3))
+        headers += ["1", str(args.processors), "x"]
+    table = []
+    for key in keys:
+        row = list(key)
+        for program in programs:
+            one = figures[program.name][0].get(key)
+            other = many[program.name][0].get(key)
+            a = mean_or_best(one[0]) if one else None
+            b = mean_or_best(other[0]) if other else None
+            row += [fmt(a), fmt(b), fmt(a / b if a is not None and b else None, 2)]
+        table.append(row)
+    print()
+    print("native: one processor against %d (threads), each frame's mean" % args.processors)
+    print_table(headers, table, [True, True, False] + [True] * (3 * len(programs)), groups)
+    for program in programs:
+        a, b = figures[program.name][1], many[program.name][1]
+        if a is not None and b is not None:
+            print("%s: start-up before the first frame %.1f ms on one, %.1f ms on %d" %
+                  (program.name, a, b, args.processors))
     sys.stdout.flush()
 
 
@@ -355,13 +405,15 @@ class QemuRun:
 FLOOR_WINDOW = "%.0f s after 200.5" % FLOOR_SECONDS
 
 
-def qemu_run(args, accel, program):
+def qemu_run(args, accel, program, smp=1):
     image = os.path.join(args.build_dir, "demo.img")
     symbols = symbol_addresses(os.path.join(args.build_dir, program.elf))
-    machine = Machine(image, accel=accel, extra=program.qemu_args)
+    # Pure emulation runs every processor on one host thread unless told.
+    option = "tcg,thread=multi" if accel == "tcg" and smp > 1 else accel
+    machine = Machine(image, accel=option, extra=program.qemu_args + ("-smp", str(smp)))
     guest = Guest(machine, symbols)
     run = QemuRun()
-    name = "%s %s" % (accel, program.name)
+    name = "%s %s -smp %d" % (accel, program.name, smp)
     try:
         boot_deadline = time.monotonic() + 60
         while time.monotonic() < boot_deadline:
@@ -402,11 +454,11 @@ def qemu_run(args, accel, program):
 
 
 def print_qemu_table(accel, image, runs):
-    """runs: [(program, QemuRun)], one column group each."""
+    """runs: [(name, QemuRun)], one column group each."""
     headers = ["scene", "window (s)", "view"]
     groups = []
-    for program, _ in runs:
-        groups.append((program.name + " program", len(headers), 5))
+    for name, _ in runs:
+        groups.append((name, len(headers), 5))
         headers += ["frames", "ticks", "frames/s", "ms/frame", "x tick"]
     windows = [(scene, "%.1f-%.1f" % (start, end), view) for scene, start, end, view in WINDOWS]
     floor_view = runs[0][1].floor_view
@@ -420,13 +472,39 @@ def print_qemu_table(accel, image, runs):
     print()
     print("QEMU, -accel %s, real time (no icount), %s" % (accel, image))
     print_table(headers, table, [True, True, False] + [True] * (5 * len(runs)), groups)
-    for program, run in runs:
+    for name, run in runs:
         print("%s: boot to first frame %.2f s from QEMU's start (guest tick %d); guest clock ran at %.3f of real time"
-              % (program.name, run.boot_s, run.boot_ticks, run.guest_rate))
+              % (name, run.boot_s, run.boot_ticks, run.guest_rate))
         if run.floor_view != floor_view:
-            print("%s: %s" % (program.name, run.floor_view))
+            print("%s: %s" % (name, run.floor_view))
         if run.bad:
-            print("%s: the guest died: %s" % (program.name, ", ".join(e["event"] for e in run.bad)))
+            print("%s: the guest died: %s" % (name, ", ".join(e["event"] for e in run.bad)))
+    sys.stdout.flush()
+
+
+def frames_per_second(counted):
+    if counted is None or counted[0] <= 0 or counted[1] <= 0:
+        return None
+    return counted[0] * TICKS_PER_SECOND / counted[1]
+
+
+def print_speed_up_table(accel, smp, pairs):
+    """pairs: [(program name, run on one processor, run on smp)]: the frame
+    rate on smp over the rate on one, window by window."""
+    headers = ["scene", "window (s)", "view"] + ["%s x" % name for name, _, _ in pairs]
+    windows = [(scene, "%.1f-%.1f" % (start, end), view) for scene, start, end, view in WINDOWS]
+    windows.append((8, FLOOR_WINDOW, pairs[0][1].floor_view))
+    table = []
+    for i, window in enumerate(windows):
+        row = list(window)
+        for _, one, many in pairs:
+            a = frames_per_second(one.counts[i]) if i < len(one.counts) else None
+            b = frames_per_second(many.counts[i]) if i < len(many.counts) else None
+            row.append("%.2f" % (b / a) if a and b else "-")
+        table.append(row)
+    print()
+    print("QEMU, -accel %s: frames per second on -smp %d over -smp 1" % (accel, smp))
+    print_table(headers, table, [True, True, False] + [True] * len(pairs))
     sys.stdout.flush()
 
 
@@ -457,14 +535,25 @@ def qemu(args):
         else:
             print("TCG: pure emulation")
         sys.stdout.flush()
-        runs = []
+        runs, pairs = [], []
         for program in programs:
-            try:
-                runs.append((program, qemu_run(args, accel, program)))
-            except QemuError as error:
-                print("%s %s: QEMU failed: %s" % (accel, program.name, error))
+            counts = [1, args.smp] if args.smp > 1 else [1]
+            booted = []
+            for smp in counts:
+                name = program.name + (" -smp %d" % smp if args.smp > 1 else " program")
+                try:
+                    run = qemu_run(args, accel, program, smp)
+                except QemuError as error:
+                    print("%s %s: QEMU failed: %s" % (accel, name, error))
+                    continue
+                runs.append((name, run))
+                booted.append(run)
+            if len(booted) == 2:
+                pairs.append((program.name, booted[0], booted[1]))
         if runs:
             print_qemu_table(accel, image, runs)
+        if pairs:
+            print_speed_up_table(accel, args.smp, pairs)
 
 
 def main():
@@ -474,6 +563,10 @@ def main():
     parser.add_argument("--frames", type=int, default=60, help="native: frames timed at each moment")
     parser.add_argument("--repeats", type=int, default=20, help="native: repeats of each chosen view")
     parser.add_argument("--accel", choices=["kvm", "tcg", "both"], default="both", help="qemu: accelerator")
+    parser.add_argument("--processors", type=int, default=1, choices=range(1, 65), metavar="N",
+                        help="native: also draw on N simulated processors, beside one")
+    parser.add_argument("--smp", type=int, default=1, choices=range(1, 9), metavar="N",
+                        help="qemu: also boot on N processors, beside one (1 to 8)")
     parser.add_argument("--program", choices=["x87", "sse2", "both"], default="both",
                         help="which of the image's programs")
     args = parser.parse_args()

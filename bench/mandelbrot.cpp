@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     // A view number picks one row, for instruction counts under callgrind.
     const int count = int(sizeof rows / sizeof rows[0]);
     const int only = number_argument(argc, argv, 2, -1, 0, count - 1, usage);
+    take_processors_from_environment();
     print_frame_header(30, "draw_mandelbrot, view");
     for (int i = 0; i < count; ++i) {
         if (only >= 0 && i != only) continue;

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     const char* usage = "[repeats (50)]";
     check_arguments(argc, argv, 1, usage);
     const int repeats = number_argument(argc, argv, 1, 50, 1, 100000, usage);
+    take_processors_from_environment();
     random_state = 0x12346969u;
     build_sin_table();
     build_colour_ring();

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     const int frames = number_argument(argc, argv, 1, 60, 1, 100000, usage);
     const int stride = number_argument(argc, argv, 2, 6, 1, 600, usage);
     sim::power_on();
+    take_processors_from_environment();
     sim::set_cmos_date_time(2026, 12, 20, 12, 34, 56);
     sim::start_programme();
 

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     check_arguments(argc, argv, 1, usage);
     const int repeats = number_argument(argc, argv, 1, 5, 1, 100000, usage);
     sim::power_on();
+    take_processors_from_environment();
 
     struct Row {
         const char* step;

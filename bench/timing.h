@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/sim/processors.h"
+#include "hw/processors.h"
+
 constexpr double TICK_MS = 1000.0 / 60;
 
 template <typename Step>
@@ -69,6 +72,18 @@ inline void print_frame_row(int width, const char* label, const Timings& t) {
     std::printf("%-*s %10.3f %10.3f %10.3f %9.0f%% %9.1f%%\n", width, label, t.mean, t.best, t.slowest,
                 t.over_tick * 100, t.mean / TICK_MS * 100);
     std::fflush(stdout);
+}
+
+// The processors of the simulated PC the benchmark draws on, from
+// DEMO_PROCESSORS (1 when unset), started and named on the first line.
+inline void take_processors_from_environment() {
+    const char* error = nullptr;
+    if (!sim::set_processors_from_environment(&error)) {
+        std::fprintf(stderr, "%s\n", error);
+        std::exit(2);
+    }
+    start_other_processors();
+    std::printf("processors: %d\n", int(sharing_processors()));
 }
 
 // The benchmarks' command lines: at most `most` arguments, each a whole

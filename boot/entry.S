@@ -114,6 +114,7 @@ boot_gdt:
 boot_gdt_end:
     .balign 4, 0
     .short 0
+    .globl boot_gdt_register        // the other processors load it too (hw/pc/processor_trampoline.S)
 boot_gdt_register:
     .short boot_gdt_end - boot_gdt - 1
     .long boot_gdt

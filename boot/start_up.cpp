@@ -4,6 +4,7 @@
 #include "hw/acpi.h"
 #include "hw/display.h"
 #include "hw/interrupts.h"
+#include "hw/processors.h"
 #include "hw/random.h"
 #include "hw/timer.h"
 #include "hw/usb_keyboard.h"
@@ -15,8 +16,10 @@
 void start_up() {
     // Interrupts are still off: the slow tables are built before the clock
     // starts, so their time never counts against the first scene.
-    // What the machine is, first: the devices are chosen from it.
+    // What the machine is, first: the devices are chosen from it. Then the
+    // other processors: the ripple fields are shared among them.
     read_machine_tables();
+    start_other_processors();
     seed_random();
     build_sin_table();
     build_ripple_fields();

@@ -10,6 +10,9 @@ float blend_alpha;
 namespace {
 // copy_rect's staging area. Only the part of a block that lands on the
 // screen is staged, so any width and height fit in one screen's worth.
+// A row or a column, which processors copy side by side, stages on the
+// copying processor's own stack instead; larger blocks only ever come from
+// one processor at a time.
 uint8_t copy_buffer[SCREEN_PIXELS];
 
 int32_t blend_channel(int32_t from, int32_t to, float t) {
@@ -19,8 +22,9 @@ int32_t blend_channel(int32_t from, int32_t to, float t) {
 
 // put_pixel's mix for the current blend_alpha, channel by channel. Each
 // entry is read off blend_rgb332 itself for that alpha, so a lookup gives
-// its very bits without a real-to-integer conversion per pixel. Rebuilt
-// whenever the alpha's bits differ from the ones it was made for.
+// its very bits without a real-to-integer conversion per pixel. Rebuilt by
+// set_blend whenever the alpha's bits differ from the ones it was made
+// for, so that the processors drawing a frame only ever read it.
 struct BlendTable {
     bool built;
     uint32_t alpha_bits;
@@ -43,13 +47,6 @@ void build_blend_table(float alpha) {
     }
     blend_table.alpha_bits = float_bits(alpha);
     blend_table.built = true;
-}
-
-// Small, so that every blended store inlines it: the table is rebuilt
-// only when the alpha's bits change.
-const BlendTable& blend_table_for(float alpha) {
-    if (!blend_table.built || blend_table.alpha_bits != float_bits(alpha)) build_blend_table(alpha);
-    return blend_table;
 }
 
 uint8_t blend_by_table(const BlendTable& m, uint8_t from, uint8_t to) {
@@ -77,18 +74,22 @@ void copy_column(int32_t x, int32_t dst_y, int32_t src_x, int32_t src_y, int32_t
     // Source rows src_y + j below the screen read its last row.
     const int64_t inside_end = int64_t(SCREEN_HEIGHT) - src_y;  // 1 .. 200
     const int32_t split = int32_t(inside_end < j1 ? (inside_end > j0 ? inside_end : j0) : j1);
+    uint8_t staged[SCREEN_HEIGHT];
     int32_t k = 0;
-    for (int32_t j = j0; j < split; ++j) copy_buffer[k++] = back_buffer[(src_y + j) * SCREEN_WIDTH + column];
+    for (int32_t j = j0; j < split; ++j) staged[k++] = back_buffer[(src_y + j) * SCREEN_WIDTH + column];
     const uint8_t edge = back_buffer[(SCREEN_HEIGHT - 1) * SCREEN_WIDTH + column];
-    for (int32_t j = split; j < j1; ++j) copy_buffer[k++] = edge;
+    for (int32_t j = split; j < j1; ++j) staged[k++] = edge;
 
-    for (int32_t j = j0; j < j1; ++j) put_pixel(x, dst_y + j, copy_buffer[j - j0]);
+    for (int32_t j = j0; j < j1; ++j) put_pixel(x, dst_y + j, staged[j - j0]);
 }
 }  // namespace
 
 void set_blend(int32_t enabled, float alpha) {
     blend_enabled = enabled;
     blend_alpha = alpha;
+    if (enabled != 0 && (!blend_table.built || blend_table.alpha_bits != float_bits(alpha))) {
+        build_blend_table(alpha);
+    }
 }
 
 uint8_t blend_rgb332(uint8_t from, uint8_t to, float t) {
@@ -100,22 +101,21 @@ uint8_t blend_rgb332(uint8_t from, uint8_t to, float t) {
 }
 
 void put_blended_pixel(int32_t index, uint8_t value) {
-    back_buffer[index] = blend_by_table(blend_table_for(blend_alpha), back_buffer[index], value);
+    back_buffer[index] = blend_by_table(blend_table, back_buffer[index], value);
 }
 
-void fill_screen(int32_t colour) {
+void fill_screen(int32_t colour) { fill_rows(colour, 0, SCREEN_HEIGHT); }
+
+void fill_rows(int32_t colour, int32_t first, int32_t end) {
+    const int32_t from = first * SCREEN_WIDTH, to = end * SCREEN_WIDTH;
     if (blend_enabled != 0) {
-        for (int32_t i = 0; i < SCREEN_PIXELS; ++i) put_blended_pixel(i, uint8_t(colour & 0xFF));
+        for (int32_t i = from; i < to; ++i) put_blended_pixel(i, uint8_t(colour & 0xFF));
         return;
     }
     // Unblended, every put_pixel stores the same byte.
-    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) back_buffer[i] = uint8_t(colour & 0xFF);
+    for (int32_t i = from; i < to; ++i) back_buffer[i] = uint8_t(colour & 0xFF);
 }
 
-void put_pixel_clipped(int32_t x, int32_t y, int32_t colour) {
-    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
-    put_pixel(x, y, colour & 0xFF);
-}
 
 void copy_rect(int32_t dst_x, int32_t dst_y, int32_t src_x, int32_t src_y, int32_t width,
                int32_t height) {
@@ -139,6 +139,8 @@ void copy_rect(int32_t dst_x, int32_t dst_y, int32_t src_x, int32_t src_y, int32
 
     // Every staged pixel lies at or right of column 0 and at or below row
     // 0 (src_x, src_y >= 0 and i, j >= 0): only the far edges can clamp.
+    uint8_t row_stage[SCREEN_WIDTH];
+    uint8_t* const stage = int64_t(staged_width) * (j1 - j0) <= SCREEN_WIDTH ? row_stage : copy_buffer;
     int32_t k = 0;
     for (int32_t j = j0; j < j1; ++j) {
         const int64_t sy = int64_t(src_y) + j;
@@ -149,12 +151,12 @@ void copy_rect(int32_t dst_x, int32_t dst_y, int32_t src_x, int32_t src_y, int32
         // every pixel reads the edge column.
         const int64_t inside_end = int64_t(SCREEN_WIDTH) - src_x;  // 1 .. 320
         const int32_t split = int32_t(inside_end < i1 ? (inside_end > i0 ? inside_end : i0) : i1);
-        for (int32_t i = i0; i < split; ++i) copy_buffer[k++] = source[src_x + i];
-        for (int32_t i = split; i < i1; ++i) copy_buffer[k++] = source[SCREEN_WIDTH - 1];
+        for (int32_t i = i0; i < split; ++i) stage[k++] = source[src_x + i];
+        for (int32_t i = split; i < i1; ++i) stage[k++] = source[SCREEN_WIDTH - 1];
     }
     // The staged part lands on the screen.
     for (int32_t j = j0; j < j1; ++j) {
-        const uint8_t* staged = copy_buffer + (j - j0) * staged_width;
+        const uint8_t* staged = stage + (j - j0) * staged_width;
         for (int32_t i = i0; i < i1; ++i) put_pixel(dst_x + i, dst_y + j, staged[i - i0]);
     }
 }

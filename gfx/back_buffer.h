@@ -28,9 +28,15 @@ inline void put_pixel(int32_t x, int32_t y, int32_t colour) {
         back_buffer[index] = uint8_t(colour & 0xFF);
     }
 }
-void put_pixel_clipped(int32_t x, int32_t y, int32_t colour);
+// Any x and y: off the screen nothing is written. Inline, as put_pixel.
+inline void put_pixel_clipped(int32_t x, int32_t y, int32_t colour) {
+    if (x < 0 || x >= SCREEN_WIDTH || y < 0 || y >= SCREEN_HEIGHT) return;
+    put_pixel(x, y, colour & 0xFF);
+}
 // put_pixel(x, y, colour) at every pixel, row by row.
 void fill_screen(int32_t colour);
+// The same over rows first .. end-1.
+void fill_rows(int32_t colour, int32_t first, int32_t end);
 // Any x and y: each is clamped to the screen first.
 inline uint8_t get_pixel(int32_t x, int32_t y) {
     x = clampi(x, 0, SCREEN_WIDTH - 1);

@@ -31,9 +31,10 @@ void draw_text(int32_t x, int32_t y, const uint8_t* text, int32_t length, int32_
         } else if (byte == CARRIAGE_RETURN) {
             pen = x;
         } else if (pen < SCREEN_WIDTH) {
-            // Characters left of the screen are still walked and clipped
-            // pixel by pixel, which lets a message scroll out to the left.
-            draw_char(pen, y, byte, colour);
+            // Characters left of the screen are still walked, which lets a
+            // message scroll out to the left; those wholly off it have no
+            // pixel to draw.
+            if (pen > -GLYPH_SIZE) draw_char(pen, y, byte, colour);
             pen += GLYPH_SIZE;
         }
     }

@@ -7,6 +7,9 @@
 //   frame_hashes [--keys "190.0:w:down,193.5:w:up"] [--to SECONDS]
 //
 //   diff <(build/frame_hashes_i386 --to 240) <(build/frame_hashes_i386_sse2 --to 240)
+//
+// DEMO_PROCESSORS=N (and DEMO_PROCESSOR_ORDER=scrambled) draws on N
+// simulated processors, for a diff against one.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +21,7 @@
 
 #include "demo/sequencer.h"
 #include "gfx/back_buffer.h"
+#include "host/sim/processors.h"
 #include "host/output_file.h"
 #include "host/sim/frame_hash.h"
 #include "host/sim/harness.h"
@@ -70,6 +74,8 @@ Options parse_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     Options options = parse_options(argc, argv);
+    const char* processors_error = nullptr;
+    if (!sim::set_processors_from_environment(&processors_error)) fail(processors_error);
     sim::power_on();
     sim::start_programme();
     printf("# frame tick t scene back_buffer depth_buffer presented\n");

@@ -33,6 +33,11 @@ ScreenVertex project_vertex(Vec3 p, float scale, int32_t screen_space) {
 }
 
 void draw_triangle(Triangle tri, float scale, int32_t screen_space) {
+    draw_triangle_rows(tri, scale, screen_space, 0, SCREEN_HEIGHT);
+}
+
+void draw_triangle_rows(Triangle tri, float scale, int32_t screen_space, int32_t first_row,
+                        int32_t end_row) {
     if (tri.shader != nullptr ? tri.shader->fn == nullptr : !has_texels(tri.texture)) return;
 
     const ScreenVertex s0 = project_vertex(tri.p0, scale, screen_space);
@@ -50,6 +55,7 @@ void draw_triangle(Triangle tri, float scale, int32_t screen_space) {
     if (X[0] < 0 && X[1] < 0 && X[2] < 0) return;
     if (X[0] >= SCREEN_WIDTH && X[1] >= SCREEN_WIDTH && X[2] >= SCREEN_WIDTH) return;
     if (Y[top] == Y[bottom]) return;  // one row: no row is inside [top, bottom)
+    if (Y[bottom] <= first_row || Y[top] >= end_row) return;  // no row in the band
 
     // The long edge runs top to bottom; the short one top to middle, then
     // middle to bottom. With a flat top it starts at the middle vertex.
@@ -73,7 +79,8 @@ void draw_triangle(Triangle tri, float scale, int32_t screen_space) {
         short_x = float(short_x + short_slope * rows_above);
         y = 0;
     }
-    const int32_t end_row = Y[bottom] < SCREEN_HEIGHT ? Y[bottom] : SCREEN_HEIGHT;
+    const int32_t last = Y[bottom] < SCREEN_HEIGHT ? Y[bottom] : SCREEN_HEIGHT;
+    const int32_t end = last < end_row ? last : end_row;
 
     // Screen weights from the triangle's own vertex order, sampled at the
     // integer pixel position. The integer differences are exact as reals.
@@ -97,11 +104,18 @@ void draw_triangle(Triangle tri, float scale, int32_t screen_space) {
     const SpanSetup pixel = {inv, ey1, ey2, w0, w1, w2, fixed_q, q_fixed, unit_weights, test_depth,
                              tri.uv0, tri.uv1, tri.uv2, tri.texture, tri.shader, &ctx};
 
-    for (; y < end_row; ++y) {
+    // Rows above the band are walked, not drawn: each row's edges come
+    // from the row before, rounded as they go.
+    for (; y < end; ++y) {
         if (!switched && y >= Y[middle]) {
             switched = true;
             short_slope = edge_slope(X[middle], Y[middle], X[bottom], Y[bottom]);
             short_x = float(X[middle] + double(short_slope) * (double(y) - Y[middle]));
+        }
+        if (y < first_row) {
+            long_x = float(double(long_x) + long_slope);
+            short_x = float(double(short_x) + short_slope);
+            continue;
         }
         int32_t l = truncate_saturated(long_x);
         int32_t r = truncate_saturated(short_x);

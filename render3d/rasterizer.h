@@ -30,3 +30,8 @@ ScreenVertex project_vertex(Vec3 p, float scale, int32_t screen_space);
 // projected with the given scale. Otherwise x and y are pixel positions and
 // z and scale are ignored.
 void draw_triangle(Triangle tri, float scale, int32_t screen_space);
+// The same triangle's pixels in rows first_row .. end_row-1 only: the band
+// one processor draws. The edges are walked from the triangle's top as
+// draw_triangle walks them, so a band's pixels are exactly the same.
+void draw_triangle_rows(Triangle tri, float scale, int32_t screen_space, int32_t first_row,
+                        int32_t end_row);

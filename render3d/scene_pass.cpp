@@ -1,5 +1,6 @@
 #include "render3d/scene_pass.h"
 
+#include "hw/shared_work.h"
 #include "math/sine.h"
 #include "render3d/rasterizer.h"
 
@@ -59,16 +60,16 @@ Triangle with_corners(const Triangle& t, const Corner& a, const Corner& b, const
     return out;
 }
 
-void draw_clipped(TriangleList& list, const Triangle& t) {
+// Hands the clipped triangles of t to emit, in the order they are drawn.
+template <typename Emit>
+void clip_near(const TriangleList& list, const Triangle& t, const Emit& emit) {
     const float near_z = list.near_z;
-    const float scale = list.projection_scale;
     // A NaN z compares as in front.
     const bool behind[3] = {t.p0.z < near_z, t.p1.z < near_z, t.p2.z < near_z};
     const int rear_count = int(behind[0]) + int(behind[1]) + int(behind[2]);
 
     if (rear_count == 0) {
-        draw_triangle(t, scale, 0);
-        list.drawn += 1;
+        emit(t);
     } else if (rear_count == 1) {
         // F1 before F2 in the triangle's own order.
         const int b = behind[0] ? 0 : behind[1] ? 1 : 2;
@@ -77,9 +78,8 @@ void draw_clipped(TriangleList& list, const Triangle& t) {
         const Corner B = corner(t, b), F1 = corner(t, f1), F2 = corner(t, f2);
         const Corner Q1 = along(F1, B, crossing(near_z, F1, B));
         const Corner Q2 = along(F2, B, crossing(near_z, F2, B));
-        draw_triangle(with_corners(t, Q1, Q2, F1), scale, 0);
-        draw_triangle(with_corners(t, Q2, F1, F2), scale, 0);
-        list.drawn += 2;
+        emit(with_corners(t, Q1, Q2, F1));
+        emit(with_corners(t, Q2, F1, F2));
     } else if (rear_count == 2) {
         // The rear vertices slide towards the front one and keep their places.
         const int f = !behind[0] ? 0 : !behind[1] ? 1 : 2;
@@ -88,24 +88,23 @@ void draw_clipped(TriangleList& list, const Triangle& t) {
         for (int k = 0; k < 3; ++k) {
             if (k != f) c[k] = along(F, c[k], crossing(near_z, F, c[k]));
         }
-        draw_triangle(with_corners(t, c[0], c[1], c[2]), scale, 0);
-        list.drawn += 1;
+        emit(with_corners(t, c[0], c[1], c[2]));
     }
 }
 
-}  // namespace
+// Every triangle of the list in camera space, clipped, in drawing order,
+// with the index of its item; items the filter refuses are left out.
+constexpr auto EVERY_ITEM = [](uint32_t) { return true; };
 
-void render_triangle_list(TriangleList& list) {
-    for (float& d : depth_buffer) d = 0.0f;
-
+template <typename Emit, typename Filter = decltype(EVERY_ITEM)>
+void turn_and_clip(const TriangleList& list, const Emit& emit, const Filter& take = EVERY_ITEM) {
     const Vec3 angles = list.camera_angles;
     const CameraTurn k = {fast_cos(angles.x), fast_cos(angles.y), fast_cos(angles.z),
                           fast_sin(angles.x), fast_sin(angles.y), fast_sin(angles.z)};
-    list.drawn = 0;
-
     // A count beyond the storage would read past it: stop at the capacity.
     const uint32_t count = list.count < list.capacity ? list.count : list.capacity;
     for (uint32_t i = 0; i < count; ++i) {
+        if (!take(i)) continue;
         Triangle t = list.items[i];
         t.p0 = turn(k, vec3_sub(t.p0, list.camera_position));
         t.p1 = turn(k, vec3_sub(t.p1, list.camera_position));
@@ -114,6 +113,72 @@ void render_triangle_list(TriangleList& list) {
         t.normal1 = turn(k, t.normal1);
         t.normal2 = turn(k, t.normal2);
         if (list.cull_back_faces != 0 && faces_away(t)) continue;
-        draw_clipped(list, t);
+        clip_near(list, t, [&](const Triangle& clipped) { emit(clipped, i); });
     }
+}
+
+void clear_depth_rows(int32_t first, int32_t end) {
+    for (int32_t i = first * SCREEN_WIDTH; i < end * SCREEN_WIDTH; ++i) depth_buffer[i] = 0.0f;
+}
+
+// A shared pass's items, turned and clipped once by the processor that
+// shares it to learn the rows each can reach (0..200, as bytes); the bands
+// then turn and clip again only the items that reach their rows.
+struct ItemRows {
+    uint8_t top, bottom;  // rows top .. bottom-1 at most; empty when top >= bottom
+};
+constexpr uint32_t PASS_ITEMS = 2048;
+ItemRows pass_item_rows[PASS_ITEMS];
+
+int32_t on_screen_row(int32_t y) { return y < 0 ? 0 : y > SCREEN_HEIGHT ? SCREEN_HEIGHT : y; }
+
+int32_t lowest(int32_t a, int32_t b, int32_t c) { return a < b ? (a < c ? a : c) : (b < c ? b : c); }
+int32_t highest(int32_t a, int32_t b, int32_t c) { return a > b ? (a > c ? a : c) : (b > c ? b : c); }
+}  // namespace
+
+void render_triangle_list(TriangleList& list) {
+    const uint32_t count = list.count < list.capacity ? list.count : list.capacity;
+    // One band: the plain pass. A list longer than the pass's store: every
+    // band turns and clips all of it.
+    if (shared_pieces(SCREEN_HEIGHT) == 1 || count > PASS_ITEMS) {
+        share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) { render_triangle_list_rows(list, first, end); });
+        return;
+    }
+    const float scale = list.projection_scale;
+    for (uint32_t i = 0; i < count; ++i) pass_item_rows[i] = {0, 0};
+    uint32_t drawn = 0;
+    turn_and_clip(list, [&](const Triangle& t, uint32_t index) {
+        // The rows the rasterizer would find, from its own projection.
+        const int32_t y0 = project_vertex(t.p0, scale, 0).y;
+        const int32_t y1 = project_vertex(t.p1, scale, 0).y;
+        const int32_t y2 = project_vertex(t.p2, scale, 0).y;
+        const int32_t top = on_screen_row(lowest(y0, y1, y2)), bottom = on_screen_row(highest(y0, y1, y2));
+        ItemRows& rows = pass_item_rows[index];
+        if (rows.top >= rows.bottom) {
+            rows = {uint8_t(top), uint8_t(bottom)};
+        } else if (top < bottom) {
+            rows = {uint8_t(top < rows.top ? top : rows.top), uint8_t(bottom > rows.bottom ? bottom : rows.bottom)};
+        }
+        drawn += 1;
+    });
+    list.drawn = drawn;
+    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+        clear_depth_rows(first, end);
+        turn_and_clip(list, [&](const Triangle& t, uint32_t) { draw_triangle_rows(t, scale, 0, first, end); },
+                      [&](uint32_t index) {
+                          const ItemRows& r = pass_item_rows[index];
+                          return r.top < r.bottom && r.bottom > first && r.top < end;
+                      });
+    });
+}
+
+void render_triangle_list_rows(TriangleList& list, int32_t first, int32_t end) {
+    clear_depth_rows(first, end);
+    const float scale = list.projection_scale;
+    uint32_t drawn = 0;
+    turn_and_clip(list, [&](const Triangle& t, uint32_t) {
+        draw_triangle_rows(t, scale, 0, first, end);
+        drawn += 1;
+    });
+    if (first == 0) list.drawn = drawn;
 }

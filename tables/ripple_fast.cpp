@@ -17,6 +17,7 @@
 
 #include <stdint.h>
 
+#include "hw/shared_work.h"
 #include "math/rounding.h"
 #include "math/sine.h"
 #include "math/truncation.h"
@@ -85,5 +86,8 @@ void build_ripple_fields() {
     const RippleCentres centres = draw_ripple_centres();
     fill_axis_squares(u_squares, centres, RIPPLE_U_OFFSET_X, RIPPLE_U_OFFSET_Y);
     fill_axis_squares(v_squares, centres, RIPPLE_V_OFFSET_X, RIPPLE_V_OFFSET_Y);
-    for (int row = 0; row < RIPPLE_SIZE; ++row) build_row(row);
+    // Rows do not depend on each other: every processor takes some.
+    share_rows(RIPPLE_SIZE, [](int32_t first, int32_t end) {
+        for (int32_t row = first; row < end; ++row) build_row(row);
+    });
 }

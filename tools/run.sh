@@ -18,6 +18,9 @@ usage: tools/run.sh [options] [-- QEMU options]
   --cdrom         boot BUILD/demo.iso from the CD drive, not the disk image
   --headless      no window and no VNC: the QEMU monitor on this terminal
   --debug         stop at reset and wait for gdb on port 1234 (pure emulation)
+  --smp N         N emulated processors (1 to 8; default: as many as this
+                  host has cores, at most 8); under pure emulation each
+                  runs on a host thread of its own (-accel tcg,thread=multi)
   --build-dir DIR the build directory (default: build)
   --no-build      install and build nothing; boot what is built
   -h, --help      this text
@@ -35,6 +38,7 @@ vnc_port=
 media=disk
 mode=window
 build=1
+smp=
 qemu_options=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -51,6 +55,10 @@ while [ $# -gt 0 ]; do
             [ -n "${2:-}" ] || { echo "run.sh: --build-dir wants a directory" >&2; usage >&2; exit 2; }
             BUILD=$(realpath -m "$2"); shift 2 ;;
         --no-build) build=0; shift ;;
+        --smp)
+            [[ "${2:-}" =~ ^[1-8]$ ]] ||
+                { echo "run.sh: --smp wants a number of processors from 1 to 8" >&2; usage >&2; exit 2; }
+            smp=$2; shift 2 ;;
         -h|--help) usage; exit 0 ;;
         --) shift; qemu_options=("$@"); break ;;
         *) echo "run.sh: unknown argument '$1' (QEMU's own options go after --)" >&2; usage >&2; exit 2 ;;
@@ -128,7 +136,17 @@ if [ -z "$accel" ]; then
     fi
 fi
 
-machine=(-accel "$accel" -m 32 -no-reboot)
+# Every processor draws a share of each frame. Under pure emulation QEMU
+# runs them on one host thread by default; thread=multi gives each its own.
+# The debugger's stop at reset wants them in step: one thread there.
+if [ -z "$smp" ]; then
+    smp=$(nproc)
+    [ "$smp" -gt 8 ] && smp=8
+fi
+accel_option=$accel
+[ "$accel" = tcg ] && [ "$mode" != debug ] && accel_option=tcg,thread=multi
+echo "$smp emulated processor(s) (--smp N to choose)."
+machine=(-accel "$accel_option" -smp "$smp" -m 32 -no-reboot)
 # The image is only read: the disk's writes go to a temporary overlay
 # (snapshot=on), so several boots of one build run at once and a read-only
 # build directory boots too.

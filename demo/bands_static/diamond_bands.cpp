@@ -2,6 +2,7 @@
 #include "demo/bands_static/diamond_bands.h"
 
 #include "demo/bands_static/bands_static.h"
+#include "hw/shared_work.h"
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "math/vec.h"
@@ -78,16 +79,19 @@ void draw_diamond_bands(float t, int32_t scene_frame) {
         }
     }
 
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        float row_sum = float(0.5 * y + rb);
-        r.s = float(ROW_SCALE / (5.0 * absf(row_sum) + 10.0));
-        for (int32_t k = 0; k < DIAMOND_POINTS; ++k) {
-            float dy = float(POINT_SCALE * double(y - POINT_Y[k]));
-            r.row_cs[k] = turns[k].cs * dy;
-            r.row_sn[k] = turns[k].sn * dy;
+    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+        DiamondRow row = r;
+        for (int32_t y = first; y < end; ++y) {
+            float row_sum = float(0.5 * y + rb);
+            row.s = float(ROW_SCALE / (5.0 * absf(row_sum) + 10.0));
+            for (int32_t k = 0; k < DIAMOND_POINTS; ++k) {
+                float dy = float(POINT_SCALE * double(y - POINT_Y[k]));
+                row.row_cs[k] = turns[k].cs * dy;
+                row.row_sn[k] = turns[k].sn * dy;
+            }
+            diamond_row(row, columns, y);
         }
-        diamond_row(r, columns, y);
-    }
+    });
 }
 
 void diamond_bands_frame(const Frame& frame) {

@@ -6,6 +6,8 @@
 #include "gfx/back_buffer.h"
 #include "hw/display.h"
 #include "hw/random.h"
+#include "hw/shared_random.h"
+#include "hw/shared_work.h"
 #include "math/sine.h"
 #include "render3d/box.h"
 #include "render3d/scene_pass.h"
@@ -37,12 +39,12 @@ const PixelShader palette_cycle = {palette_cycle_shader, &box_shading};
 
 }  // namespace
 
-void draw_hyperbola_bands(float t) {
-    int32_t m = int32_t(BAND_DRIFT * double(t));
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+namespace {
+void hyperbola_rows(int32_t m, RandomStream stream, int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) {
         const int32_t row_offset = m + ROW_GRADIENT * y;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            int32_t r = random_next();
+            int32_t r = random_next(stream);
             int32_t k = ((x - SCREEN_WIDTH / 2) * (y - SCREEN_HEIGHT / 2)) / HYPERBOLA_SCALE;
             int32_t n = (k + row_offset) / BAND_WIDTH;
             // r is never negative (31 bits): the unsigned remainder is r % 4.
@@ -50,6 +52,15 @@ void draw_hyperbola_bands(float t) {
             put_pixel(x, y, colour);
         }
     }
+}
+}  // namespace
+
+void draw_hyperbola_bands(float t) {
+    int32_t m = int32_t(BAND_DRIFT * double(t));
+    // One draw per pixel, in row order.
+    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [&](int32_t first, int32_t end, RandomStream& stream) {
+        hyperbola_rows(m, stream, first, end);
+    });
 }
 
 void draw_translucent_box(float t, int32_t scene_frame) {
@@ -76,16 +87,21 @@ void draw_translucent_box(float t, int32_t scene_frame) {
 void wobble_picture(float t) {
     wobble_x = int32_t((double(fast_cos(t)) + 1.0) * 2.0);
     wobble_y = int32_t((double(fast_sin(t)) + 1.0) * 4.0);
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        float s = fast_sin(float((double(t) + y) * WOBBLE_WAVE));
-        int32_t d = int32_t(double(s) * wobble_x);
-        copy_rect(d, y, 0, y, SCREEN_WIDTH, 1);
-    }
-    for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-        float w = fast_cos(float((double(t) + x) * WOBBLE_WAVE));
-        int32_t d = int32_t(double(w) * wobble_y);
-        copy_rect(x, d, x, 0, 1, SCREEN_HEIGHT);
-    }
+    // Each row moves within itself, then each column within itself.
+    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            float s = fast_sin(float((double(t) + y) * WOBBLE_WAVE));
+            int32_t d = int32_t(double(s) * wobble_x);
+            copy_rect(d, y, 0, y, SCREEN_WIDTH, 1);
+        }
+    });
+    share_rows(SCREEN_WIDTH, [&](int32_t first, int32_t end) {
+        for (int32_t x = first; x < end; ++x) {
+            float w = fast_cos(float((double(t) + x) * WOBBLE_WAVE));
+            int32_t d = int32_t(double(w) * wobble_y);
+            copy_rect(x, d, x, 0, 1, SCREEN_HEIGHT);
+        }
+    });
 }
 
 void wobble_cube_frame(const Frame& frame) {

@@ -15,6 +15,7 @@
 
 #include "demo/mandelbrot/escape.h"
 #include "gfx/back_buffer.h"
+#include "hw/shared_work.h"
 #include "math/sine.h"
 #include "tables/colour_ring.h"
 
@@ -323,33 +324,43 @@ void draw_mandelbrot(const MandelbrotView& view, float t) {
         a_cos[i] = a * cos_a;
         a_sin[i] = a * sin_a;
     }
-    wide_real cr[SAMPLE_COLUMNS];
-    wide_real ci[SAMPLE_COLUMNS];
-    int32_t counts[SAMPLE_COLUMNS];
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        wide_real b = (wide_real)(y - CENTRE_ROW) / (zoom * CENTRE_ROW);
-        wide_real b_sin = b * sin_a;
-        wide_real b_cos = b * cos_a;
-        for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
-            cr[i] = view.centre_x + a_cos[i] - b_sin;
-            ci[i] = view.centre_y + a_sin[i] + b_cos;
-        }
-        mandelbrot_iterations_of(cr, ci, SAMPLE_COLUMNS, counts);
-        // Each sample fills a pair of pixels. With blending off put_pixel
-        // stores the byte as it is; the loop then stores the pair itself,
-        // the blend tested once a frame instead of twice a sample (2 % of
-        // the scene's instructions).
-        uint8_t* row = back_buffer + y * SCREEN_WIDTH;
-        for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
-            int32_t colour = ring_colour(counts[i] + k0);
-            if (direct) {
-                row[i * 2] = uint8_t(colour);
-                row[i * 2 + 1] = uint8_t(colour);
-            } else {
-                put_pixel(i * 2, y, colour);
-                put_pixel(i * 2 + 1, y, colour);
+    // Rows one at a time to whichever processor is free: their costs
+    // differ by a hundred times.
+    // By value: the byte stores may alias anything reached by reference.
+    const wide_real* const column_cos = a_cos;
+    const wide_real* const column_sin = a_sin;
+    const wide_real centre_x = view.centre_x, centre_y = view.centre_y;
+    share_rows(SCREEN_HEIGHT, [=](int32_t first, int32_t end) {
+        const int32_t colour_offset = k0;
+        const bool store_direct = direct;
+        wide_real cr[SAMPLE_COLUMNS];
+        wide_real ci[SAMPLE_COLUMNS];
+        int32_t counts[SAMPLE_COLUMNS];
+        for (int32_t y = first; y < end; ++y) {
+            wide_real b = (wide_real)(y - CENTRE_ROW) / (zoom * CENTRE_ROW);
+            wide_real b_sin = b * sin_a;
+            wide_real b_cos = b * cos_a;
+            for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
+                cr[i] = centre_x + column_cos[i] - b_sin;
+                ci[i] = centre_y + column_sin[i] + b_cos;
+            }
+            mandelbrot_iterations_of(cr, ci, SAMPLE_COLUMNS, counts);
+            // Each sample fills a pair of pixels. With blending off put_pixel
+            // stores the byte as it is; the loop then stores the pair itself,
+            // the blend tested once a frame instead of twice a sample (2 % of
+            // the scene's instructions).
+            uint8_t* row = back_buffer + y * SCREEN_WIDTH;
+            for (int32_t i = 0; i < SAMPLE_COLUMNS; ++i) {
+                int32_t colour = ring_colour(counts[i] + colour_offset);
+                if (store_direct) {
+                    row[i * 2] = uint8_t(colour);
+                    row[i * 2 + 1] = uint8_t(colour);
+                } else {
+                    put_pixel(i * 2, y, colour);
+                    put_pixel(i * 2 + 1, y, colour);
+                }
             }
         }
-    }
+    }, SCREEN_HEIGHT);
 }
 

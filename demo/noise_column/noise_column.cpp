@@ -5,6 +5,7 @@
 #include "gfx/back_buffer.h"
 #include "hw/display.h"
 #include "hw/random.h"
+#include "hw/shared_random.h"
 #include "math/sine.h"
 
 Vec2i disc_centres[DISC_COUNT];
@@ -42,21 +43,31 @@ int32_t ramp(float sine) { return int32_t(double(sine) * RAMP_DEPTH + RAMP_MIDDL
 }  // namespace
 
 void draw_noise() {
-    // The spread grows in a float, so its whole part lags the exact 1 + 0.64 y:
-    // row 50 spreads over 32 colours, not 33.
-    float spread = 1.0f;
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        int32_t d = int32_t(spread);
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            put_pixel(x, y, random_next() % d + NOISE_BASE);
+    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [](int32_t first, int32_t end, RandomStream& shared_stream) {
+        RandomStream stream = shared_stream;  // in a register across the byte stores
+        // The spread grows in a float, so its whole part lags the exact
+        // 1 + 0.64 y: row 50 spreads over 32 colours, not 33. A band takes
+        // it up from row 0, step by step.
+        float spread = 1.0f;
+        for (int32_t y = 0; y < end; ++y) {
+            if (y >= first) {
+                int32_t d = int32_t(spread);
+                for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+                    put_pixel(x, y, random_next(stream) % d + NOISE_BASE);
+                }
+            }
+            spread = float(double(spread) + NOISE_SPREAD_STEP);
         }
-        spread = float(double(spread) + NOISE_SPREAD_STEP);
-    }
+    });
 }
 
 namespace {
-void invert_disc(int32_t cx, int32_t cy, int32_t r) {
-    for (int32_t dy = -r; dy < r; ++dy) {
+// Rows first .. end-1 of the disc: a pixel takes the inversions of the
+// discs over it in their order, whichever band it lies in.
+void invert_disc_rows(int32_t cx, int32_t cy, int32_t r, int32_t first, int32_t end) {
+    const int32_t top = cy - r < first ? first - cy : -r;
+    const int32_t bottom = cy + r > end ? end - cy : r;
+    for (int32_t dy = top; dy < bottom; ++dy) {
         for (int32_t dx = -r; dx < r; ++dx) {
             if (dx * dx + dy * dy > r * r) continue;
             put_pixel_clipped(cx + dx, cy + dy, get_pixel(cx + dx, cy + dy) ^ INVERT_MASK);
@@ -67,6 +78,12 @@ void invert_disc(int32_t cx, int32_t cy, int32_t r) {
 }  // namespace
 
 void draw_inverting_discs(float t) {
+    // The discs move (and draw their fresh centres) first, in order; then
+    // the bands invert them.
+    struct Disc {
+        int32_t x, y, r;
+    };
+    Disc discs[DISC_COUNT];
     for (int32_t j = 0; j < DISC_COUNT; ++j) {
         float g = float(double(t) + j);
         float s = fast_sin(g);
@@ -82,8 +99,11 @@ void draw_inverting_discs(float t) {
             disc_centres[j].x = random_next() % SCREEN_WIDTH;
             disc_centres[j].y = random_next() % SCREEN_HEIGHT;
         }
-        invert_disc(x, y, r);
+        discs[j] = {x, y, r};
     }
+    share_rows(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+        for (const Disc& d : discs) invert_disc_rows(d.x, d.y, d.r, first, end);
+    });
 }
 
 void draw_twisted_column(float t) {
@@ -100,25 +120,27 @@ void draw_twisted_column(float t) {
     int32_t c2 = int32_t(20.0 * double(t) + 2 * SIDE_SPACING);
     int32_t c3 = int32_t(20.0 * double(t) + 3 * SIDE_SPACING);
 
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        int32_t r = random_next();
-        int32_t w = int32_t(double(fast_cos(b)) * 4.0 + 5.0);
-        float amp = float(double(fast_sin(h)) * 10.0 + 40.0 + r % w);
-        float tw = float((double(fast_cos(t)) * 3.0 + 5.0) * (y * double(TWIST_PER_ROW)));
-        double q1 = fast_sin(p);
-        double q2 = fast_sin(float(y * double(SWAY_PER_ROW)));
-        double q3 = fast_sin(a);
-        int32_t xc = CENTRE_X + int32_t((1.0 + q3) * (1.5 * q2) + 50.0 * q1);
-        int32_t x0 = int32_t(xc + double(fast_sin(float(double(a) + tw))) * amp);
-        int32_t x1 = int32_t(xc + double(fast_sin(float(double(a1) + tw))) * amp);
-        int32_t x2 = int32_t(xc + double(fast_sin(float(double(a2) + tw))) * amp);
-        int32_t x3 = int32_t(xc + double(fast_sin(float(double(a3) + tw))) * amp);
-        // Only sides running left to right face the viewer; the others are empty.
-        gradient_span(x0, x1, y, c0);
-        gradient_span(x1, x2, y, c1);
-        gradient_span(x2, x3, y, c2);
-        gradient_span(x3, x0, y, c3);
-    }
+    share_random_rows(SCREEN_HEIGHT, 1, [&](int32_t first, int32_t end, RandomStream& stream) {
+        for (int32_t y = first; y < end; ++y) {
+            int32_t r = random_next(stream);
+            int32_t w = int32_t(double(fast_cos(b)) * 4.0 + 5.0);
+            float amp = float(double(fast_sin(h)) * 10.0 + 40.0 + r % w);
+            float tw = float((double(fast_cos(t)) * 3.0 + 5.0) * (y * double(TWIST_PER_ROW)));
+            double q1 = fast_sin(p);
+            double q2 = fast_sin(float(y * double(SWAY_PER_ROW)));
+            double q3 = fast_sin(a);
+            int32_t xc = CENTRE_X + int32_t((1.0 + q3) * (1.5 * q2) + 50.0 * q1);
+            int32_t x0 = int32_t(xc + double(fast_sin(float(double(a) + tw))) * amp);
+            int32_t x1 = int32_t(xc + double(fast_sin(float(double(a1) + tw))) * amp);
+            int32_t x2 = int32_t(xc + double(fast_sin(float(double(a2) + tw))) * amp);
+            int32_t x3 = int32_t(xc + double(fast_sin(float(double(a3) + tw))) * amp);
+            // Only sides running left to right face the viewer; the others are empty.
+            gradient_span(x0, x1, y, c0);
+            gradient_span(x1, x2, y, c1);
+            gradient_span(x2, x3, y, c2);
+            gradient_span(x3, x0, y, c3);
+        }
+    });
 }
 
 

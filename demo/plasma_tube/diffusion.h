@@ -27,3 +27,15 @@ void diffuse_cell(RgbCell* canvas, int32_t n);
 void diffuse_by_definition(RgbCell* canvas);
 // The same canvas, faster.
 void diffuse_errors(RgbCell* canvas);
+
+// diffuse_errors a band of rows at a time: what the rows passed so far
+// hand on to the rows after them.
+struct DiffusionPass {
+    uint32_t incoming[2][SCREEN_WIDTH];  // shares waiting for this row and the next, three channels a word
+    uint32_t from_right;                 // the previous cell's right share
+    uint32_t two_rows_down;              // a row's last cell's below-right share, for column 0 two rows on
+};
+void start_diffusion(DiffusionPass& pass);
+// Rows first .. end-1, each row once and in order from row 0: the rows
+// before first have gone through this pass already.
+void diffuse_rows(DiffusionPass& pass, RgbCell* canvas, int32_t first, int32_t end);

@@ -30,17 +30,27 @@ uint32_t saturated(uint32_t value) {
 }
 }  // namespace
 
+void start_diffusion(DiffusionPass& pass) { pass = DiffusionPass{}; }
+
 void diffuse_errors(RgbCell* canvas) {
+    DiffusionPass pass;
+    start_diffusion(pass);
+    diffuse_rows(pass, canvas, 0, SCREEN_HEIGHT);
+}
+
+void diffuse_rows(DiffusionPass& pass, RgbCell* canvas, int32_t first, int32_t end) {
     // The same pass as diffuse_cell over every cell, with the shares
     // a cell receives summed before it is visited: shares are never
     // negative, so limiting the sum to 255 once gives what limiting after
     // every addition gives. A cell receives from the cell before it (right),
     // from three cells of the row above and, in column 0, from the last
     // cell of the row before that (its below-right target by run index).
-    uint32_t incoming[2][SCREEN_WIDTH] = {};
-    uint32_t from_right = 0;     // the previous cell's right share
-    uint32_t two_rows_down = 0;  // last cell's below-right share, for column 0 two rows on
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+    // The pass's words in locals: the cells' byte stores could alias them.
+    uint32_t from_right = pass.from_right;
+    uint32_t two_rows_down = pass.two_rows_down;
+    uint32_t incoming[2][SCREEN_WIDTH];
+    __builtin_memcpy(incoming, pass.incoming, sizeof incoming);
+    for (int32_t y = first; y < end; ++y) {
         uint32_t* here = incoming[y & 1];
         uint32_t* below = incoming[(y + 1) & 1];
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) below[x] = 0;
@@ -67,5 +77,7 @@ void diffuse_errors(RgbCell* canvas) {
             }
         }
     }
+    __builtin_memcpy(pass.incoming, incoming, sizeof incoming);
+    pass.from_right = from_right;
+    pass.two_rows_down = two_rows_down;
 }
-

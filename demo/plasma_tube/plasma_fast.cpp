@@ -242,10 +242,21 @@ void plasma_row(int32_t y, const Evaluated (*column_dx2)[SCREEN_WIDTH], const Ev
 
 }  // namespace
 
-void draw_plasma(float t, RgbCell* canvas) {
+namespace {
+// The frame's tables, made by prepare_plasma on one processor and then
+// only read by the processors drawing rows.
+struct PreparedPlasma {
+    PlasmaFrame frame;
+    Tint red, green, blue;
+};
+PreparedPlasma prepared;
+Evaluated column_dx2[PLASMA_WAVES][SCREEN_WIDTH];
+Evaluated row_dy2[PLASMA_WAVES][SCREEN_HEIGHT];
+}  // namespace
+
+void prepare_plasma(float t) {
     const PlasmaFrame frame = plasma_frame(t);
-    static Evaluated column_dx2[PLASMA_WAVES][SCREEN_WIDTH];
-    static Evaluated row_dy2[PLASMA_WAVES][SCREEN_HEIGHT];
+    prepared.frame = frame;
     for (int32_t k = 0; k < PLASMA_WAVES; ++k) {
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
             const float sample_x = round_to_float(x + double(frame.ox[k]));
@@ -259,10 +270,24 @@ void draw_plasma(float t, RgbCell* canvas) {
         }
     }
     build_quarter_sine();
-    const Tint red = tint_of(frame.tints[0]), green = tint_of(frame.tints[1]), blue = tint_of(frame.tints[2]);
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+    prepared.red = tint_of(frame.tints[0]);
+    prepared.green = tint_of(frame.tints[1]);
+    prepared.blue = tint_of(frame.tints[2]);
+}
+
+void draw_plasma_rows(RgbCell* canvas, int32_t first, int32_t end) {
+    // The frame's values in locals: the rows' stores could alias the
+    // prepared record, and its values would be read again at every cell.
+    const PlasmaFrame frame = prepared.frame;
+    const Tint red = prepared.red, green = prepared.green, blue = prepared.blue;
+    for (int32_t y = first; y < end; ++y) {
         plasma_row(y, column_dx2, row_dy2, frame, red, green, blue, canvas + y * SCREEN_WIDTH);
     }
+}
+
+void draw_plasma(float t, RgbCell* canvas) {
+    prepare_plasma(t);
+    draw_plasma_rows(canvas, 0, SCREEN_HEIGHT);
 }
 
 float plasma_sine_fast(float x) {

@@ -5,6 +5,10 @@
 
 // Every cell of the frame at time t into canvas.
 void draw_plasma(float t, RgbCell* canvas);
+// The same in two steps: the frame's tables, by one processor, and then
+// any rows first .. end-1, by any processor, once the tables are made.
+void prepare_plasma(float t);
+void draw_plasma_rows(RgbCell* canvas, int32_t first, int32_t end);
 
 // Its pieces, each compared with the definition's own step by the tests:
 // fast_sin by the step read off the argument's bits; fast_sqrt's formula

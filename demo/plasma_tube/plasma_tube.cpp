@@ -6,6 +6,7 @@
 #include "demo/plasma_tube/plasma_fast.h"
 #include "demo/plasma_tube/plasma_tube.h"
 #include "gfx/back_buffer.h"
+#include "hw/shared_work.h"
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "math/vec.h"
@@ -44,10 +45,14 @@ Vec3 turned(Vec3 p, Vec3 centre, Vec3 angles) {
 }
 }  // namespace
 
-void pack_canvas() {
-    for (int32_t n = 0; n < SCREEN_PIXELS; ++n) {
-        const RgbCell& cell = rgb_canvas[n];
-        back_buffer[n] = uint8_t(cell.red | (cell.green >> GREEN_SHIFT) | (cell.blue >> BLUE_SHIFT));
+void pack_canvas() { pack_canvas_rows(0, SCREEN_HEIGHT); }
+
+void pack_canvas_rows(int32_t first, int32_t end) {
+    const RgbCell* cell = rgb_canvas + first * SCREEN_WIDTH;
+    uint8_t* out = back_buffer + first * SCREEN_WIDTH;
+    uint8_t* const stop = back_buffer + end * SCREEN_WIDTH;
+    for (; out < stop; ++out, ++cell) {
+        *out = uint8_t(cell->red | (cell->green >> GREEN_SHIFT) | (cell->blue >> BLUE_SHIFT));
     }
 }
 
@@ -115,9 +120,18 @@ void draw_tube(float t) {
 
 void plasma_tube_frame(const Frame& frame) {
     const float t = frame.t;
-    draw_plasma(t, rgb_canvas);
-    diffuse_errors(rgb_canvas);
-    pack_canvas();
+    // The plasma's rows on every processor; the diffusion, which carries
+    // each row's errors into the next from its last cell, visits them in
+    // order on this one as each band is ready, and packs them.
+    prepare_plasma(t);
+    DiffusionPass pass;
+    start_diffusion(pass);
+    share_rows_in_order(
+        SCREEN_HEIGHT, [](int32_t first, int32_t end) { draw_plasma_rows(rgb_canvas, first, end); },
+        [&](int32_t first, int32_t end) {
+            diffuse_rows(pass, rgb_canvas, first, end);
+            pack_canvas_rows(first, end);
+        });
     double td = double(t);
     tube_shading.light_tint = {float((double(fast_sin(t)) + 1.0) * 0.5),
                                float((double(fast_sin(float(td + 2.0))) + 1.0) * 0.5),

@@ -23,5 +23,6 @@ struct TubeGrid {
 // The frame's steps after the plasma and its diffusion, in drawing order:
 // the canvas packed into back_buffer, then the tube.
 void pack_canvas();
+void pack_canvas_rows(int32_t first, int32_t end);
 void build_tube_grid(float t, TubeGrid& grid);
 void draw_tube(float t);

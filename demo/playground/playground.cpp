@@ -7,6 +7,8 @@
 #include "hw/display.h"
 #include "hw/key_state.h"
 #include "hw/random.h"
+#include "hw/shared_random.h"
+#include "hw/shared_work.h"
 #include "hw/timer.h"
 #include "math/float_bits.h"
 #include "math/scalar.h"
@@ -171,16 +173,21 @@ const SkyColours& sky_colours_for(float pitch) {
 }  // namespace
 
 void draw_playground_sky(float pitch) {
+    // The colours first, by this processor; then one draw per pixel, in
+    // row order.
     const SkyColours& sky = sky_colours_for(pitch);
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        const uint8_t* colours = sky.rows[y];
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            // random_next gives 31 bits, never a negative number: the
-            // unsigned remainder is the same and needs no sign fix-up.
-            const uint8_t colour = colours[uint32_t(random_next()) % SKY_DITHER_LEVELS];
-            put_pixel(x, y, colour);
+    share_random_rows(SCREEN_HEIGHT, SCREEN_WIDTH, [&](int32_t first, int32_t end, RandomStream& shared_stream) {
+        RandomStream stream = shared_stream;  // in a register across the byte stores
+        for (int32_t y = first; y < end; ++y) {
+            const uint8_t* colours = sky.rows[y];
+            for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+                // random_next gives 31 bits, never a negative number: the
+                // unsigned remainder is the same and needs no sign fix-up.
+                const uint8_t colour = colours[uint32_t(random_next(stream)) % SKY_DITHER_LEVELS];
+                put_pixel(x, y, colour);
+            }
         }
-    }
+    });
 }
 
 void add_playground_geometry(TriangleList& list) {
@@ -201,31 +208,85 @@ void draw_playground_help(PlaygroundView& view) {
     draw_fading_help(view.help_alpha, view.help_fade_step, HELP_TEXT, HELP_TEXT_COUNT);
 }
 
-void glitch_frame(int32_t tick) {
-    // In place, top to bottom and left to right: a pixel may be read after
-    // it was rewritten, so smears carry down the screen.
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+namespace {
+// Columns between two marks of a glitched row's progress.
+constexpr int32_t GLITCH_MARK_COLUMNS = 32;
+// A pixel reads at most ROW_SHIFT_CENTRE columns right of itself, in the
+// row above (already glitched) and the row below (not yet).
+constexpr int32_t GLITCH_READ_AHEAD = ROW_SHIFT_CENTRE;
+constexpr uint32_t GLITCH_DRAWS_PER_ROW = 1 + SCREEN_WIDTH;
+
+int32_t glitch_progress[SCREEN_HEIGHT];
+
+// One stretch of row y: columns x0 .. x1-1.
+inline void glitch_stretch(int32_t y, int32_t x0, int32_t x1, int32_t shift, const uint8_t* const* sources,
+                           RandomStream& stream) {
+    for (int32_t x = x0; x < x1; ++x) {
+        int32_t pick = int32_t(uint32_t(random_next(stream)) % ROW_PICKS);
+        put_pixel(x, y, sources[pick][clampi(x + shift, 0, SCREEN_WIDTH - 1)]);
+    }
+}
+
+// Rows first .. end-1; SHARED: other processors draw the rows before and
+// after, and the marks keep the rows in step.
+template <bool SHARED>
+void glitch_rows(int32_t first, int32_t end, RandomStream stream) {
+    for (int32_t y = first; y < end; ++y) {
         // random_next is never negative: unsigned remainders, the same values.
-        int32_t shift = int32_t(uint32_t(random_next()) % ROW_SHIFTS) - ROW_SHIFT_CENTRE;
+        int32_t shift = int32_t(uint32_t(random_next(stream)) % ROW_SHIFTS) - ROW_SHIFT_CENTRE;
         // get_pixel(x + shift, y - 1 + pick), its row clamp taken once a
         // row for each of the three picks.
         const uint8_t* sources[ROW_PICKS];
         for (int32_t pick = 0; pick < ROW_PICKS; ++pick) {
             sources[pick] = back_buffer + clampi(y - 1 + pick, 0, SCREEN_HEIGHT - 1) * SCREEN_WIDTH;
         }
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            int32_t pick = int32_t(uint32_t(random_next()) % ROW_PICKS);
-            put_pixel(x, y, sources[pick][clampi(x + shift, 0, SCREEN_WIDTH - 1)]);
+        if (!SHARED) {
+            glitch_stretch(y, 0, SCREEN_WIDTH, shift, sources, stream);
+            continue;
+        }
+        for (int32_t x0 = 0; x0 < SCREEN_WIDTH; x0 += GLITCH_MARK_COLUMNS) {
+            const int32_t x1 = x0 + GLITCH_MARK_COLUMNS < SCREEN_WIDTH ? x0 + GLITCH_MARK_COLUMNS : SCREEN_WIDTH;
+            // Wait until the row above has passed every column this stretch
+            // reads there, and has read every pixel of this row it will read
+            // before it is rewritten.
+            if (y > 0) {
+                const int32_t needed = x1 + GLITCH_READ_AHEAD;
+                wait_for_progress(&glitch_progress[y - 1], needed < SCREEN_WIDTH ? needed : SCREEN_WIDTH);
+            }
+            glitch_stretch(y, x0, x1, shift, sources, stream);
+            mark_progress(&glitch_progress[y], x1);
         }
     }
+}
+}  // namespace
+
+void glitch_frame(int32_t tick) {
+    // In place, top to bottom and left to right: a pixel may be read after
+    // it was rewritten, so smears carry down the screen. The rows go as a
+    // wavefront: each a few columns behind the one above it.
+    const uint32_t start = random_state;
+    random_state = random_state_after(start, SCREEN_HEIGHT * GLITCH_DRAWS_PER_ROW);
+    for (int32_t& progress : glitch_progress) progress = 0;
+    share_rows_in_sequence(SCREEN_HEIGHT, [&](int32_t first, int32_t end) {
+        RandomStream stream = {random_state_after(start, uint32_t(first) * GLITCH_DRAWS_PER_ROW)};
+        // All the rows on one processor: nothing waits on them.
+        if (first == 0 && end == SCREEN_HEIGHT) {
+            glitch_rows<false>(first, end, stream);
+        } else {
+            glitch_rows<true>(first, end, stream);
+        }
+    });
     // Four bytes at a time: the same XOR on every byte of the word.
     const uint32_t flicker = uint32_t(tick & 0xFF) * 0x01010101u;
-    uint32_t words[1];
-    for (int32_t i = 0; i < SCREEN_PIXELS; i += 4) {
-        __builtin_memcpy(words, back_buffer + i, 4);
-        words[0] ^= flicker;
-        __builtin_memcpy(back_buffer + i, words, 4);
-    }
+    share_rows(SCREEN_HEIGHT, [flicker](int32_t first, int32_t end) {
+        const uint32_t mask = flicker;
+        uint32_t words[1];
+        for (int32_t i = first * SCREEN_WIDTH; i < end * SCREEN_WIDTH; i += 4) {
+            __builtin_memcpy(words, back_buffer + i, 4);
+            words[0] ^= mask;
+            __builtin_memcpy(back_buffer + i, words, 4);
+        }
+    });
 }
 
 void playground_frame(const Frame& frame) {

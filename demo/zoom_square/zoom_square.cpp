@@ -4,6 +4,7 @@
 
 #include "demo/zoom_square/zoom_square.h"
 #include "gfx/back_buffer.h"
+#include "hw/shared_work.h"
 #include "math/scalar.h"
 #include "math/sine.h"
 #include "render3d/rasterizer.h"
@@ -57,7 +58,6 @@ ZoomSquare turned_zoom_square(float t) {
 
 void zoom_square_frame(const Frame& frame) {
     const float t = frame.t;
-    fill_screen(0);
     grow_zoom_square(t);
     ZoomSquare sq = turned_zoom_square(t);
     Vec3 tl = vec3_from_ints(sq.corners[TL].x, sq.corners[TL].y);
@@ -73,6 +73,10 @@ void zoom_square_frame(const Frame& frame) {
                       none, none, none};
     Triangle second = {tr, bl, br, &scale, &pattern, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f},
                        none, none, none};
-    draw_triangle(first, 1.0f, 1);
-    draw_triangle(second, 1.0f, 1);
+    // Each band of rows is cleared and then drawn by its own processor.
+    share_rows(SCREEN_HEIGHT, [&](int32_t first_row, int32_t end_row) {
+        fill_rows(0, first_row, end_row);
+        draw_triangle_rows(first, 1.0f, 1, first_row, end_row);
+        draw_triangle_rows(second, 1.0f, 1, first_row, end_row);
+    });
 }

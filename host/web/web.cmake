@@ -61,7 +61,8 @@ set(WEB_SOURCES ${CORE_SOURCES} ${SIM_MACHINE_SOURCES}
   host/player/pacer.cpp
   host/web/core_memory.cpp
   host/web/exports.cpp
-  host/web/port_log.cpp)
+  host/web/port_log.cpp
+  host/web/processors.cpp)
 
 set(WEB_OBJECTS)
 foreach(source ${WEB_SOURCES})

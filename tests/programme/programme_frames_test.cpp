@@ -22,6 +22,7 @@
 #include "host/sim/frame_hash.h"
 #include "host/sim/harness.h"
 #include "host/sim/key_script.h"
+#include "host/sim/processors.h"
 #include "hw/timer.h"
 #include "tests/programme/programme_run.h"
 #include "tests/unit/reference_files.h"
@@ -138,18 +139,9 @@ void expect_each_palette_with_its_picture(const std::vector<Frame>& frames) {
     }
 }
 
-// One run of the programme for both checks: it is the slowest test here.
-TEST(ProgrammeFrames, EveryPresentedFrameMatchesTheReference) {
-    const std::vector<Frame> frames = run_programme();
-    ASSERT_FALSE(frames.empty());
-    expect_each_palette_with_its_picture(frames);
+// The run's frames against the reference; the first that differs named.
+void expect_reference_frames(const std::vector<Frame>& frames, const char* run_name) {
     const std::string path = reference_path("programme_frames.txt");
-    if (regenerating_references()) {
-        ASSERT_TRUE(write_reference(path, frames)) << path;
-        std::printf("wrote %s: %zu frames\n", path.c_str(), frames.size());
-        return;
-    }
-
     std::string head;
     std::vector<uint64_t> expected;
     ASSERT_TRUE(read_reference(path, &head, &expected)) << "cannot read " << path;
@@ -172,8 +164,8 @@ TEST(ProgrammeFrames, EveryPresentedFrameMatchesTheReference) {
         by_scene += "\n  scene " + std::to_string(s) + ": " + std::to_string(differing[s]) + " of " +
                     std::to_string(drawn[s]) + " frames";
     }
-    // Named after the test binary: the host builds' runs go side by side.
-    const std::string actual = std::string("programme_frames.actual.") + program_invocation_short_name + ".txt";
+    // Named after the test binary and the run: the runs go side by side.
+    const std::string actual = std::string("programme_frames.actual.") + program_invocation_short_name + run_name + ".txt";
     write_reference(actual, frames);
     char where[80];
     std::snprintf(where, sizeof where, "frame %d (scene %d, t = %.3f s)", first, frames[first].scene,
@@ -181,5 +173,70 @@ TEST(ProgrammeFrames, EveryPresentedFrameMatchesTheReference) {
     ADD_FAILURE() << where << " is the first that differs from " << path << "; differing frames:" << by_scene
                   << "\nthis run's hashes are in " << actual;
 }
+
+// One run of the programme for both checks: it is the slowest test here.
+TEST(ProgrammeFrames, EveryPresentedFrameMatchesTheReference) {
+    const std::vector<Frame> frames = run_programme();
+    ASSERT_FALSE(frames.empty());
+    expect_each_palette_with_its_picture(frames);
+    if (regenerating_references()) {
+        const std::string path = reference_path("programme_frames.txt");
+        ASSERT_TRUE(write_reference(path, frames)) << path;
+        std::printf("wrote %s: %zu frames\n", path.c_str(), frames.size());
+        return;
+    }
+    expect_reference_frames(frames, "");
+}
+
+// The same frames whatever the count of processors sharing the work, and
+// whichever takes which piece: threads, or one thread taking every piece
+// in a scrambled order. Each run costs as much as the one above, so each
+// build runs a few: the x87 builds, where a value kept in a register
+// instead of memory would show, an odd count and a scrambled one.
+struct ProcessorCase {
+    const char* name;
+    int32_t processors;
+    sim::Sharing sharing;
+    bool in_every_build;  // else in the native build only
+};
+
+const ProcessorCase PROCESSOR_CASES[] = {
+    {"TwoThreads", 2, sim::Sharing::THREADS, false},
+    {"ThreeThreads", 3, sim::Sharing::THREADS, true},
+    {"FourScrambledOnOneThread", 4, sim::Sharing::ONE_THREAD, true},
+    {"EightThreads", 8, sim::Sharing::THREADS, false},
+};
+
+std::vector<ProcessorCase> cases_of_this_build() {
+    std::vector<ProcessorCase> cases;
+    for (const ProcessorCase& c : PROCESSOR_CASES) {
+        if (c.in_every_build || NATIVE_BUILD) cases.push_back(c);
+    }
+    return cases;
+}
+
+class ProgrammeFramesOnProcessors : public ::testing::TestWithParam<ProcessorCase> {
+  protected:
+    // The count is the machine's, kept across power-on: the tests after
+    // this one find a machine of one processor again.
+    void TearDown() override { sim::set_processors(1, sim::Sharing::THREADS); }
+};
+
+TEST_P(ProgrammeFramesOnProcessors, MatchTheReference) {
+    const ProcessorCase& c = GetParam();
+    sim::set_processors(c.processors, c.sharing);
+    const std::vector<Frame> frames = run_programme();
+    ASSERT_FALSE(frames.empty());
+    // Threads an earlier, larger machine of the same process started stay
+    // out of the work (parked); at least this machine's others run.
+    if (c.sharing == sim::Sharing::THREADS) {
+        EXPECT_GE(sim::processor_threads_started(), c.processors - 1);
+    }
+    expect_each_palette_with_its_picture(frames);
+    expect_reference_frames(frames, (std::string(".") + c.name).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ProgrammeFramesOnProcessors, ::testing::ValuesIn(cases_of_this_build()),
+                         [](const ::testing::TestParamInfo<ProcessorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -55,6 +55,8 @@ CASES = [
     ("run.sh", ["-m", "64"], 2),          # QEMU's own options go after --
     ("run.sh", ["--vnc-port"], 2),
     ("run.sh", ["--vnc-port", "80"], 2),
+    ("run.sh", ["--smp", "9"], 2),        # 1 to 8 processors
+    ("run.sh", ["--smp"], 2),
     ("install_deps.sh", ["--help"], 0),
     ("install_deps.sh", [], 2),
     ("install_deps.sh", ["everything"], 2),

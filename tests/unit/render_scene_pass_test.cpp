@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "host/sim/processors.h"
+#include "hw/processors.h"
 #include "math/sine.h"
 #include "render3d/scene_pass.h"
 #include "render_test_support.h"
@@ -165,6 +167,58 @@ TEST_F(ScenePass, BackFacesAreSkippedOnlyWhenAsked) {
         render_triangle_list(list);
         EXPECT_EQ(list.drawn, c.drawn) << c.cull << " " << c.reversed;
         EXPECT_EQ(recorded().empty(), c.drawn == 0);
+    }
+}
+
+// The pass shared among processors draws the plain pass's pixels: a
+// list that fits the pass's store is turned and clipped once for the rows
+// each item reaches, and each band turns again only the items that reach
+// it; a longer one is turned and clipped whole by every band. Blending is on, so the order of the triangles shows in every pixel.
+TEST(ScenePassShared, BandsGiveThePlainPassesPixels) {
+    build_sin_table();
+    static const uint8_t texels[16] = {3, 250, 17, 99, 200, 45, 128, 7, 66, 180, 31, 222, 90, 12, 150, 77};
+    static const Texture texture = {texels, 4, 4};
+    const uint32_t counts[] = {40, 2100};
+    for (uint32_t count : counts) {
+        std::vector<Triangle> storage(count);
+        uint32_t seed = 12345;
+        auto next = [&seed](float low, float high) {
+            seed = seed * 1103515245u + 12345u;
+            return low + (high - low) * float((seed >> 8) & 0xFFFF) / 65535.0f;
+        };
+        for (Triangle& t : storage) {
+            // Some corners behind the near plane, some off the screen.
+            const Vec3 c = {next(-3, 3), next(-2, 2), next(-0.5f, 6)};
+            t = triangle(c, {c.x + next(-2, 2), c.y + next(-2, 2), next(0.1f, 6)},
+                         {c.x + next(-2, 2), c.y + next(-2, 2), next(-0.2f, 6)}, &texture, nullptr);
+        }
+        struct Run {
+            int32_t processors;
+            sim::Sharing sharing;
+        };
+        const Run runs[] = {{1, sim::Sharing::THREADS}, {5, sim::Sharing::ONE_THREAD}, {3, sim::Sharing::THREADS}};
+        std::vector<uint8_t> first_pixels;
+        uint32_t first_drawn = 0;
+        for (const Run& run : runs) {
+            sim::set_processors(run.processors, run.sharing);
+            start_other_processors();
+            TriangleList list = camera_list(storage.data(), count);
+            list.count = count;
+            clear_all();
+            set_blend(1, 0.6f);
+            render_triangle_list(list);
+            set_blend(0, 0.0f);
+            std::vector<uint8_t> pixels(back_buffer, back_buffer + SCREEN_PIXELS);
+            if (run.processors == 1) {
+                first_pixels = pixels;
+                first_drawn = list.drawn;
+                EXPECT_GT(list.drawn, count) << "some triangles are cut in two";
+                continue;
+            }
+            EXPECT_EQ(list.drawn, first_drawn) << count << " triangles on " << run.processors;
+            EXPECT_TRUE(pixels == first_pixels) << count << " triangles on " << run.processors;
+        }
+        sim::set_processors(1, sim::Sharing::THREADS);
     }
 }
 

@@ -179,6 +179,36 @@ TEST(RingFieldSierpinski, OffScreenSidesDrawNothing) {
     for (int i = 0; i < SCREEN_PIXELS; ++i) ASSERT_EQ(back_buffer[i], 0x33);
 }
 
+// The outline drawn band by band, the bands in any order, is the outline
+// drawn whole: the same last colour at every pixel, whatever the turn.
+TEST(RingFieldSierpinski, BandsOfRowsGiveTheWholeOutline) {
+    build_sin_table();
+    struct Band {
+        int32_t first, end;
+    };
+    const std::vector<std::vector<Band>> cuts = {
+        {{0, 200}},
+        {{150, 200}, {0, 50}, {100, 150}, {50, 100}},
+        {{199, 200}, {0, 1}, {1, 7}, {7, 199}},
+    };
+    const float angles[] = {0.0f, 0.7f, 1.5707964f, 2.9f, 4.4f, 6.1f};
+    const int32_t sides[] = {320, 400, 624};
+    for (float angle : angles) {
+        set_spin(angle);
+        for (int32_t side : sides) {
+            std::memset(back_buffer, 0x5A, sizeof back_buffer);
+            draw_sierpinski(0, 0, side, 17);
+            const std::vector<uint8_t> whole(back_buffer, back_buffer + SCREEN_PIXELS);
+            for (const std::vector<Band>& cut : cuts) {
+                std::memset(back_buffer, 0x5A, sizeof back_buffer);
+                for (const Band& b : cut) draw_sierpinski_rows(0, 0, side, 17, b.first, b.end);
+                ASSERT_TRUE(std::equal(whole.begin(), whole.end(), back_buffer))
+                    << "angle " << angle << ", side " << side << ", " << cut.size() << " bands";
+            }
+        }
+    }
+}
+
 TEST(RingFieldPalette, MaskDrawsWithNoChannelAreThrownAway) {
     build_sin_table();
     // For each mask 0..7 a generator state whose first draw gives it.
