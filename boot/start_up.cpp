@@ -17,7 +17,9 @@ void start_up() {
     // Interrupts are still off: the slow tables are built before the clock
     // starts, so their time never counts against the first scene.
     // What the machine is, first: the devices are chosen from it. Then the
-    // other processors: the ripple fields are shared among them.
+    // other processors: the ripple fields are shared among them. Before
+    // all, the exceptions' gates: a fault from here on shows its message.
+    install_exception_gates();
     read_machine_tables();
     start_other_processors();
     seed_random();

@@ -30,17 +30,21 @@ void set_gate(int vector, void (*handler)()) {
 
 }  // namespace
 
-void setup_interrupts() {
+void install_exception_gates() {
     idt_descriptor.limit = uint16_t(IDT_GATES * sizeof(IdtGate) - 1);
     idt_descriptor.base = uint32_t(reinterpret_cast<uintptr_t>(&idt[0]));
-
-    const InterruptHardware& hardware = choose_interrupt_hardware();
-    hardware.start_controllers();
-
     // The processor's exceptions and the NMI, each to its own stub.
     for (int vector = 0; vector < EXCEPTION_VECTORS; ++vector) {
         set_gate(vector, exception_entries[vector]);
     }
+    load_idt();
+}
+
+void setup_interrupts() {
+    install_exception_gates();
+    const InterruptHardware& hardware = choose_interrupt_hardware();
+    hardware.start_controllers();
+
     set_gate(IRQ0_VECTOR, hardware.timer_entry);
     set_gate(IRQ1_VECTOR, hardware.keyboard_entry);
     for (int vector = IRQ1_VECTOR + 1; vector <= LAST_IRQ_VECTOR; ++vector) {
@@ -48,7 +52,8 @@ void setup_interrupts() {
     }
     if (hardware.mouse_entry != nullptr) set_gate(IRQ12_VECTOR, hardware.mouse_entry);
     if (hardware.spurious_entry != nullptr) set_gate(hardware.spurious_vector, hardware.spurious_entry);
-    load_idt();
+    // The table is loaded already; the processor reads a gate when its
+    // vector comes, and none can come before interrupts are enabled.
 
     hardware.start_timer();
 

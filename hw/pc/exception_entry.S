@@ -18,7 +18,9 @@
 // The NMI returns unless the system control port reports a hardware error
 // (nmi_cause, hw/exceptions.cpp): a watchdog's or a debugger's NMI is
 // counted and the programme goes on, so its stub saves everything, as the
-// IRQ stubs do (handler_frame.inc).
+// IRQ stubs do (handler_frame.inc). Once a fault is taken, the NMI is how
+// the faulting processor stops the others (stop_other_processors, hw/pc/
+// processors.cpp): each halts for good in its NMI's stub.
 
 #include "platform/fpu.inc"
 #include "handler_frame.inc"
@@ -73,6 +75,9 @@ stop_on_fault:
     movl $fault_stack_top, %esp
     reset_fpu_state
     cld
+    // The other processors stop before the screen changes: the first one
+    // would go on presenting frames over it, the others drawing.
+    call stop_other_processors
     // The stack 16-byte aligned at the call, as the compiler's code assumes.
     subl $12, %esp
     pushl $processor_fault
@@ -89,7 +94,14 @@ exception_entry_2:
     restore_fpu_state
     testl %eax, %eax
     jnz 2f
+    // The NMI of a machine stopping on a fault (another processor's, which
+    // sends it, or this one's own): this processor stops as well, and
+    // never returns, so no NMI reaches it again.
+    cmpl $0, faults_taken
+    jne 1f
     leave_handler
+1:  lock incl processors_stopped
+    jmp halt_for_good
 2:  movl %eax, %edx
     movl SAVED_REGISTER_BYTES(%esp), %ecx
     movl $1, %ebx

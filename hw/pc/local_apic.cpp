@@ -34,7 +34,9 @@ constexpr uint32_t ACCEPT_ALL_PRIORITIES = 0;
 
 constexpr uint32_t ICR_INIT = 0x5 << 8;        // delivery mode INIT
 constexpr uint32_t ICR_STARTUP = 0x6 << 8;     // delivery mode STARTUP, vector = start page
+constexpr uint32_t ICR_NMI = 0x4 << 8;         // delivery mode NMI, the vector ignored
 constexpr uint32_t ICR_LEVEL_ASSERT = 1 << 14;
+constexpr uint32_t ICR_ALL_BUT_SELF = 0x3 << 18; // destination shorthand
 constexpr uint32_t ICR_SEND_PENDING = 1 << 12; // delivery status
 constexpr uint32_t ICR_DESTINATION_SHIFT = 24;
 // Polls of the delivery status, each an uncached read of about a
@@ -98,4 +100,11 @@ bool local_apic_send_init(uint32_t apic_id) { return send_ipi(apic_id, ICR_INIT 
 
 bool local_apic_send_startup(uint32_t apic_id, uint8_t vector_page) {
     return send_ipi(apic_id, ICR_STARTUP | ICR_LEVEL_ASSERT | vector_page);
+}
+
+bool local_apic_send_nmi_to_others() {
+    // A processor that came through INIT has its APIC software-disabled;
+    // enabled, it sends for certain, and every LVT entry stays as it is.
+    write(SPURIOUS_VECTOR, read(SPURIOUS_VECTOR) | SPURIOUS_SOFTWARE_ENABLE);
+    return send_ipi(0, ICR_NMI | ICR_LEVEL_ASSERT | ICR_ALL_BUT_SELF);
 }

@@ -47,5 +47,8 @@ bool local_apic_send_init(uint32_t apic_id);
 // must lie below 1 MiB: vector_page 0x01-0xFF).
 bool local_apic_send_startup(uint32_t apic_id, uint8_t vector_page);
 
+// NMI to every processor but this one (a shorthand: no ID needed).
+bool local_apic_send_nmi_to_others();
+
 // The EOI stubs' call (hw/pc/apic_entry.S).
 extern "C" void apic_end_of_interrupt();

@@ -5,8 +5,9 @@
 // (hw/pc/processors.cpp says why that page is free); from there it turns
 // on 32-bit flat protected mode with a GDT of its own, which has the
 // program's selectors, takes a stack of its own and jumps into the program
-// at processor_entry, which loads the program's own GDT (boot/entry.S),
-// sets up the floating-point unit as the first processor has it and runs
+// at processor_entry, which loads the program's own GDT (boot/entry.S) and
+// the first processor's interrupt table (its exceptions' gates, so that a
+// fault here stops the machine with a message, hw/pc/exception_entry.S), sets up the floating-point unit as the first processor has it and runs
 // the core's share of the frames.
 #include "platform/fpu.inc"
 
@@ -106,6 +107,7 @@ processor_entry:
     movw %ax, %fs
     movw %ax, %gs
     movw %ax, %ss
+    lidt idt_descriptor             // filled before any processor starts
     fninit                          // all exceptions masked, round to nearest
     start_fpu
     call processor_arrived          // never returns

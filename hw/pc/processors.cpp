@@ -5,7 +5,8 @@
 // with interrupts off for good: the tick and the keyboard stay with the
 // first processor. A processor that does not answer within the waits
 // below is left out, and the rest carry on; on a machine with one
-// processor, or none that answers, nothing changes.
+// processor, or none that answers, nothing changes. A fault on any
+// processor stops them all (stop_other_processors).
 //
 // The trampoline's page, 0x10000-0x10FFF, and the other processors' stacks,
 // 0x20000-0x79FFF, are free by the time the frames start: conventional
@@ -44,6 +45,9 @@ volatile uint32_t processors_arrived;
 // answers: the tests' stand-in for a processor that does not start (a
 // patched image sets it). All ones for none.
 volatile uint32_t processor_held_in_reset = 0xFFFFFFFF;
+// Processors that have halted for good on another's fault, in their NMI's
+// stub (hw/pc/exception_entry.S).
+volatile uint32_t processors_stopped;
 
 namespace {
 constexpr uint32_t PAGE_SHIFT = 12;
@@ -54,6 +58,8 @@ constexpr uint32_t AFTER_INIT_US = 10000;
 constexpr uint32_t BETWEEN_STARTUPS_US = 200;
 constexpr uint32_t ARRIVAL_POLL_US = 100;
 constexpr uint32_t ARRIVAL_POLLS = 1000;  // 100 ms in all
+// The wait for the others to stop on a fault, in the same polls.
+constexpr uint32_t STOP_POLLS = 1000;
 
 constexpr int32_t MOST_STARTED = ACPI_PROCESSORS_MAX;
 
@@ -161,6 +167,20 @@ void start_other_processors() {
         }
     }
     for (uint32_t poll = 0; poll < ARRIVAL_POLLS && int32_t(arrived()) < count; ++poll) {
+        delay_microseconds(ARRIVAL_POLL_US);
+    }
+}
+
+// Called by the fault's stub (hw/pc/exception_entry.S) on the processor
+// that took the first fault, before it shows it: every other processor
+// that runs the program is sent an NMI, whose stub halts it for good, and
+// is waited for (a while, not for ever: a processor that does not stop
+// must not keep the message from the screen). With no other processor
+// started, nothing is sent.
+extern "C" void stop_other_processors() {
+    const uint32_t others = arrived();
+    if (others == 0 || !local_apic_send_nmi_to_others()) return;
+    for (uint32_t poll = 0; poll < STOP_POLLS && processors_stopped < others; ++poll) {
         delay_microseconds(ARRIVAL_POLL_US);
     }
 }
