@@ -3,8 +3,6 @@
 #include "math/truncation.h"
 #include "render3d/span.h"
 
-float depth_buffer[SCREEN_PIXELS];
-
 namespace {
 
 // x/(scale z) = 1 is 160 pixels from the centre, on both axes.

@@ -6,13 +6,9 @@
 #pragma once
 #include <stdint.h>
 
-#include "gfx/back_buffer.h"
+#include "render3d/depth_buffer.h"
 #include "render3d/shading.h"
 #include "render3d/triangle.h"
-
-// Inverse depth of the nearest pixel drawn so far; larger is nearer.
-// Cleared only by the scene pass.
-extern float depth_buffer[SCREEN_PIXELS];
 
 // One vertex on the screen: its inverse depth and pixel position.
 struct ScreenVertex {

@@ -17,7 +17,7 @@
 #include "gfx/back_buffer.h"
 #include "math/float_bits.h"
 #include "math/truncation.h"
-#include "render3d/rasterizer.h"
+#include "render3d/depth_buffer.h"
 
 namespace {
 

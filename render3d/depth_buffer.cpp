@@ -1,0 +1,3 @@
+#include "render3d/depth_buffer.h"
+
+float depth_buffer[SCREEN_PIXELS];
