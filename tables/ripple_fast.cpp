@@ -42,27 +42,44 @@ inline float table_sin(float x) {
     return sine_of_step(uint32_t(truncate_to_int(double(x) * STEPS_PER_RADIAN)));
 }
 
-// The squared axis distances of one sample grid to every centre.
-struct AxisSquares {
+// The squared axis distances of one sample grid's columns to every
+// centre, taken once for all rows; a row's are taken with the row.
+struct ColumnSquares {
     double column[RIPPLE_CENTRES][RIPPLE_SIZE];
-    double row[RIPPLE_CENTRES][RIPPLE_SIZE];
 };
-AxisSquares u_squares, v_squares;
+ColumnSquares u_squares, v_squares;
 
-void fill_axis_squares(AxisSquares& s, const RippleCentres& centres, double offset_x, double offset_y) {
+// The settings of one sample grid: where it lies against the centres.
+struct SampleGrid {
+    double offset_x, offset_y;
+};
+constexpr SampleGrid U_GRID = {RIPPLE_U_OFFSET_X, RIPPLE_U_OFFSET_Y};
+constexpr SampleGrid V_GRID = {RIPPLE_V_OFFSET_X, RIPPLE_V_OFFSET_Y};
+
+RippleCentres centres;
+
+void fill_column_squares(ColumnSquares& s, SampleGrid grid) {
     for (int l = 0; l < RIPPLE_CENTRES; ++l) {
         for (int i = 0; i < RIPPLE_SIZE; ++i) {
-            s.column[l][i] = axis_square(round_to_float(double(i) + offset_x), centres.x[l]);
-            s.row[l][i] = axis_square(round_to_float(double(i) - offset_y), centres.y[l]);
+            s.column[l][i] = axis_square(round_to_float(double(i) + grid.offset_x), centres.x[l]);
         }
     }
 }
 
+void fill_row_squares(double* row_squares, SampleGrid grid, int row) {
+    for (int l = 0; l < RIPPLE_CENTRES; ++l) {
+        row_squares[l] = axis_square(round_to_float(double(row) - grid.offset_y), centres.y[l]);
+    }
+}
+
 void build_row(int row) {
+    double u_rows[RIPPLE_CENTRES], v_rows[RIPPLE_CENTRES];
+    fill_row_squares(u_rows, U_GRID, row);
+    fill_row_squares(v_rows, V_GRID, row);
     for (int col = 0; col < RIPPLE_SIZE; ++col) {
         float a = 0;
         for (int l = 0; l < RIPPLE_CENTRES; ++l) {
-            float d = distance(u_squares.column[l][col], u_squares.row[l][row]);
+            float d = distance(u_squares.column[l][col], u_rows[l]);
             float wave = table_sin(round_to_float(round_to_double(RIPPLE_U_WAVE_NUMBER * double(d))));
             a = round_to_float(round_to_double(double(a) + round_to_double(RIPPLE_U_AMPLITUDE * double(wave))));
         }
@@ -70,7 +87,7 @@ void build_row(int row) {
 
         float b = 0;
         for (int l = 0; l < RIPPLE_CENTRES; ++l) {
-            float d = distance(v_squares.column[l][col], v_squares.row[l][row]);
+            float d = distance(v_squares.column[l][col], v_rows[l]);
             float angle = round_to_float(round_to_double(RIPPLE_V_WAVE_NUMBER * double(d)));
             float wave = table_sin(round_to_float(round_to_double(double(angle) + QUARTER_TURN)));
             b = round_to_float(round_to_double(double(b) - round_to_double(double(wave) * k)));
@@ -83,9 +100,9 @@ void build_row(int row) {
 }  // namespace
 
 void build_ripple_fields() {
-    const RippleCentres centres = draw_ripple_centres();
-    fill_axis_squares(u_squares, centres, RIPPLE_U_OFFSET_X, RIPPLE_U_OFFSET_Y);
-    fill_axis_squares(v_squares, centres, RIPPLE_V_OFFSET_X, RIPPLE_V_OFFSET_Y);
+    centres = draw_ripple_centres();
+    fill_column_squares(u_squares, U_GRID);
+    fill_column_squares(v_squares, V_GRID);
     // Rows do not depend on each other: every processor takes some.
     share_rows(RIPPLE_SIZE, [](int32_t first, int32_t end) {
         for (int32_t row = first; row < end; ++row) build_row(row);

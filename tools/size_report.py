@@ -24,6 +24,9 @@ Checks (exit status 1 when one fails):
     memory_mib field of the program's record in the loader's parameter
     block in demo.img) reaches past the top address, and the loader's own
     memory test (memory_end) covers it;
+  - on a PC with exactly that RAM, the program still fits below the top
+    128 KiB, which BIOSes (SeaBIOS among them) keep for their own tables
+    and mark reserved, so that the loader's memory test does not refuse it;
   - the program's stack (set by its entry below STACK_TOP in conventional
     memory, the value boot/loader.asm gives it too) lies below the program.
 """
@@ -37,6 +40,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mkimage  # noqa: E402  (the loader's parameter block)
 from elf_file import ElfFile, ElfError, STT_OBJECT  # noqa: E402
 from tool_files import read_bytes, read_text, write_whole  # noqa: E402
+
+# What a BIOS keeps of the top of RAM for its own tables (SeaBIOS: 128 KiB).
+FIRMWARE_RESERVED_TOP = 128 * 1024
 
 MIB = 1 << 20
 SECTOR = 512
@@ -136,6 +142,9 @@ def report(name, elf, parameters, loader_source, largest=8):
     if needed_mib * MIB < top:
         failures.append("the loader's message names %d MiB, but the program reaches %.2f MiB"
                         % (needed_mib, top / MIB))
+    elif needed_mib * MIB - FIRMWARE_RESERVED_TOP < top:
+        failures.append("the program reaches %#x, into the top %d KiB that a BIOS keeps of a %d MiB PC's RAM: "
+                        "such a PC would say \"Not enough memory\"" % (top, FIRMWARE_RESERVED_TOP // 1024, needed_mib))
     if stack_top > base:
         failures.append("the stack at %#x is not in low RAM below the program" % stack_top)
     if parameters["bss_start"] != bss_start or parameters["bss_size"] != zeroed:
