@@ -23,7 +23,8 @@ A boot may be followed by what a running PC meets: a mouse that streams
 into the keyboard controller, an NMI, or a fault in the code (an
 instruction written over draw_frame through QEMU's gdb stub). The program
 goes on, or stops on its fault screen, halted with interrupts off, with
-the fault recorded in processor_fault and never a reset.
+the fault recorded in processor_fault and never a reset; a fault on
+another processor stops every processor, the first one's tick with them.
 
 The cases run side by side, a few QEMUs at a time. With --matrix the
 script runs instead the wider matrix of machines, disks, controllers and
@@ -418,19 +419,23 @@ def screen_lines(run, top, bottom):
     return lines
 
 
-def fault_shown(vector, name, patch, offset, error_code):
+def fault_shown(vector, name, patch, offset, error_code, processors=1):
     """Writes patch (bytes) over draw_frame through gdb; the program must stop
     on the fault screen for the vector, the faulting instruction at offset in
-    draw_frame, with the error code (None: the processor gives none)."""
+    draw_frame, with the error code (None: the processor gives none).
+    processors > 1: the patch goes instead into the unused end of the other
+    processors' start page, and the last processor is sent there; the fault
+    is its own, and every processor stops."""
 
     def check(run):
-        address = run.guest.symbols["_Z10draw_framev"]
+        address = run.guest.symbols["_Z10draw_framev"] if processors == 1 else OTHER_PROCESSOR_FAULT_ADDRESS
+        sent_there = [] if processors == 1 else ["thread %d" % processors, "set $eip = %#x" % address]
         script = os.path.join(run.work, run.name + ".gdb")
         with open(script, "w") as f:
             f.write("\n".join(["set confirm off", "set pagination off",
                                "target remote 127.0.0.1:%d" % run.gdb_port]
                               + ["set *(unsigned char *)%#x = %#x" % (address + i, b) for i, b in enumerate(patch)]
-                              + ["detach", ""]))
+                              + sent_there + ["detach", ""]))
         subprocess.run(["gdb", "-batch", "-nx", "-x", script], capture_output=True, timeout=120, check=True)
         wait_for(lambda: run.guest.words("faults_taken", 1)[0] != 0 or run.machine.bad_events(), FAULT_PATIENCE,
                  "the fault")
@@ -454,11 +459,16 @@ def fault_shown(vector, name, patch, offset, error_code):
         if lines[:4] != wanted or not lines[4:5] or not lines[4].startswith("program %s, scene 0, t "
                                                                            % run.guest.program()):
             failures.append("the screen shows %r" % lines)
-        return failures + halted_for_good(run.machine, registers(run.machine))
+        for cpu in range(processors):
+            run.machine.hmp("cpu %d" % cpu)
+            failures += ["processor %d: %s" % (cpu, f) for f in halted_for_good(run.machine, registers(run.machine))]
+        return failures
     return check
 
 
 UD2 = bytes.fromhex("0f0b")
+# In the page the other processors start from (0x10000), past its code.
+OTHER_PROCESSOR_FAULT_ADDRESS = 0x10F00
 # mov $0xfff8, %ax; mov %ax, %ds: a selector far beyond the descriptor table.
 LOAD_BAD_SELECTOR = bytes.fromhex("66b8f8ff" "8ed8")
 
@@ -535,6 +545,7 @@ CASES = [
     Case("16_mib", memory_mib=16, message=LOW_MEMORY),
     Case("19_mib", memory_mib=19, message=LOW_MEMORY),
     Case("20_mib", memory_mib=20),
+    Case("20_mib_x87", memory_mib=20, qemu=PROGRAM_CPU_OPTIONS["x87"], program="x87"),
     # RAM that reaches the program's end only through the top the BIOS keeps.
     Case("reserved_top", memory_mib=reserved_top_over_the_program, message=LOW_MEMORY),
     # A BIOS without E820, whose E801 counts the RAM above 16 MiB in 64 KiB blocks.
@@ -569,6 +580,8 @@ CASES = [
     Case("invalid_opcode", gdb=True, after_boot=fault_shown(6, "#UD invalid opcode", UD2, 0, None)),
     Case("general_protection", gdb=True,
          after_boot=fault_shown(13, "#GP general protection", LOAD_BAD_SELECTOR, 4, 0xFFF8)),
+    Case("fault_on_another_processor", qemu=("-smp", "2"), gdb=True,
+         after_boot=fault_shown(6, "#UD invalid opcode", UD2, 0, None, processors=2)),
 ]
 
 
