@@ -1,7 +1,7 @@
 #include "efi/memory_plan.h"
 
 namespace {
-// UEFI memory types (the UEFI specification's numbering).
+// UEFI memory types, numbered as the firmware's memory map gives them.
 constexpr uint32_t LOADER_CODE = 1;
 constexpr uint32_t LOADER_DATA = 2;
 constexpr uint32_t BOOT_SERVICES_CODE = 3;

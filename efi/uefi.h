@@ -1,7 +1,7 @@
-// The few UEFI interfaces the EFI loader calls, as the UEFI specification
-// lays them out for x64: every service is a function pointer in the
+// The few UEFI interfaces the EFI loader calls, laid out as the firmware
+// has them on x64: every service is a function pointer in the
 // Microsoft x64 calling convention (the compiler's own for this target),
-// and tables list their services in the specification's order, so that
+// and tables list their services in the firmware's own order, so that
 // the ones used here land at the right offsets; the rest stand as
 // `unused_...` pointers.
 #pragma once
