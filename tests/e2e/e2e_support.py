@@ -1,19 +1,42 @@
 """Pieces shared by the end-to-end tests: one boot shared by a test class,
-the scenes' view records, PNG files in and out, the host frame-shot tool,
-and the playground's overlap rules mirrored in Python.
+a table of machines booted a few at a time, the scenes' view records, PNG
+files in and out, the host frame-shot tool, and the playground's overlap
+rules mirrored in Python.
 
 Standard library only.
 """
+import concurrent.futures
 import os
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 from qemu_machine import boot_program, stop_at, wait_for, widen_qemu, RTC
 
 PLAY_START = 190.0  # the playground's play phase begins
+
+
+def run_table(rows, run, parallel):
+    """Runs run(row) for every row (each has a name), `parallel` at a time;
+    run returns the row's failures and a few words on how it ended. Prints
+    each row in the table's order, ok or FAIL with those words and every
+    failure, then the count; returns the exit status, 1 if any row failed."""
+    width = max((len(row.name) for row in rows), default=0)
+    failed = 0
+    started = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(parallel) as pool:
+        runs = [pool.submit(run, row) for row in rows]
+        for row, outcome in zip(rows, runs):
+            failures, ending = outcome.result()
+            print("%s %-*s %s" % ("FAIL" if failures else "ok  ", width, row.name, ending))
+            for failure in failures:
+                print("       " + failure)
+            failed += bool(failures)
+    print("%d passed, %d failed in %.0f s" % (len(rows) - failed, failed, time.monotonic() - started))
+    return 1 if failed else 0
 
 
 class BootedProgram:

@@ -34,7 +34,6 @@ for every test run.
     python3 tests/e2e/test_boot_faults.py --build-dir build [--matrix] [--only NAME ...]
 """
 import argparse
-import concurrent.futures
 import os
 import re
 import shutil
@@ -49,6 +48,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 from qemu_machine import (  # noqa: E402
     Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, free_port, program_elf, symbol_addresses, text_screen,
     wait_for)
+from e2e_support import run_table  # noqa: E402
 import mkimage  # noqa: E402  (the image's layout, and images built from variants)
 
 SOURCE = os.path.join(HERE, "..", "..")
@@ -616,24 +616,15 @@ def main():
     table = MATRIX if arguments.matrix else CASES
     cases = [c for c in table if not arguments.only or c.name in arguments.only]
     work = tempfile.mkdtemp(prefix="boot-faults-")
-    failed = 0
     try:
         parts = Parts(arguments.build_dir, work)
-        with concurrent.futures.ThreadPoolExecutor(PARALLEL) as pool:
-            started = time.monotonic()
-            runs = {case.name: pool.submit(run_case, case, parts, work) for case in cases}
-            for case in cases:
-                failures = runs[case.name].result()
-                ending = "message" if case.message else "boots the %s program" % case.program
-                print("%s %-26s %s" % ("FAIL" if failures else "ok  ", case.name, ending))
-                for failure in failures:
-                    print("       " + failure)
-                failed += bool(failures)
-        print("%d passed, %d failed in %.0f s" % (len(cases) - failed, failed, time.monotonic() - started))
+
+        def run(case):
+            ending = "message" if case.message else "boots the %s program" % case.program
+            return run_case(case, parts, work), ending
+        return run_table(cases, run, PARALLEL)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    return 1 if failed else 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

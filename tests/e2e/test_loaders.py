@@ -20,7 +20,6 @@ The rows run side by side, a few QEMUs at a time.
     python3 tests/e2e/test_loaders.py --build-dir build [--only NAME ...]
 """
 import argparse
-import concurrent.futures
 import os
 import re
 import shutil
@@ -35,7 +34,7 @@ sys.path.insert(0, HERE)
 from qemu_machine import (  # noqa: E402
     Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, RTC, free_port, parse_ppm, program_elf, symbol_addresses,
     text_screen, wait_for)
-from e2e_support import host_tables, host_frames, candidate_dates  # noqa: E402
+from e2e_support import host_tables, host_frames, candidate_dates, run_table  # noqa: E402
 from tick_rate import ICOUNT_SHIFT, measure  # noqa: E402
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import mkiso  # noqa: E402  (ISO images built with other options)
@@ -559,22 +558,10 @@ def main():
     arguments = parser.parse_args()
     rows = [r for r in ROWS if not arguments.only or r.name in arguments.only]
     work = tempfile.mkdtemp(prefix="loaders-")
-    failed = 0
     try:
-        with concurrent.futures.ThreadPoolExecutor(PARALLEL) as pool:
-            started = time.monotonic()
-            runs = {row.name: pool.submit(run_row, row, arguments.build_dir, work) for row in rows}
-            for row in rows:
-                failures, figures = runs[row.name].result()
-                print("%s %-24s %s" % ("FAIL" if failures else "ok  ", row.name, figures))
-                for failure in failures:
-                    print("       " + failure)
-                failed += bool(failures)
-        print("%d passed, %d failed in %.0f s" % (len(rows) - failed, failed, time.monotonic() - started))
+        return run_table(rows, lambda row: run_row(row, arguments.build_dir, work), PARALLEL)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    return 1 if failed else 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

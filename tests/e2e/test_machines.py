@@ -24,17 +24,16 @@ there for:
     python3 tests/e2e/test_machines.py --build-dir build [--only NAME ...]
 """
 import argparse
-import concurrent.futures
 import os
 import re
 import struct
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from qemu_machine import (  # noqa: E402
     Machine, Guest, QemuError, PROGRAM_CPU_OPTIONS, program_elf, symbol_addresses, wait_for)
+from e2e_support import run_table  # noqa: E402
 from tick_rate import ICOUNT_SHIFT, measure  # noqa: E402
 
 TICKS_PER_SECOND = 60
@@ -240,20 +239,10 @@ def main():
     arguments = parser.parse_args()
     rows = [r for r in MACHINES if not arguments.only or r.name in arguments.only]
     names = status_names()
-    failed = 0
-    started = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(PARALLEL) as pool:
-        runs = {row.name: pool.submit(run_row, row, arguments.build_dir, names) for row in rows}
-        for row in rows:
-            failures = runs[row.name].result()
-            what = " ".join(x for x in (row.path, row.usb) if x)
-            print("%s %-28s %s" % ("FAIL" if failures else "ok  ", row.name, what))
-            for failure in failures:
-                print("       " + failure)
-            failed += bool(failures)
-    print("%d passed, %d failed in %.0f s" % (len(rows) - failed, failed, time.monotonic() - started))
-    return 1 if failed else 0
 
+    def run(row):
+        return run_row(row, arguments.build_dir, names), " ".join(x for x in (row.path, row.usb) if x)
+    return run_table(rows, run, PARALLEL)
 
 if __name__ == "__main__":
     sys.exit(main())
