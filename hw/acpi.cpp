@@ -19,12 +19,8 @@ constexpr uint32_t RSDP_LENGTH_OFFSET = 20;
 constexpr uint32_t RSDP_XSDT_OFFSET = 24;
 constexpr uint32_t RSDP_XSDT_REVISION = 2;
 
-// Where a BIOS leaves the RSDP: the real-mode segment of the extended BIOS
-// data area at 0x40E, and the BIOS's read-only area.
-constexpr uint64_t EBDA_SEGMENT_POINTER = 0x40E;
-constexpr uint32_t EBDA_SEARCH_BYTES = 1024;
-constexpr uint64_t EBDA_LOWEST = 0x80000;   // the EBDA sits just below 640 KiB
-constexpr uint64_t EBDA_HIGHEST = 0xA0000;
+// Where a BIOS leaves the RSDP: the first KiB of the extended BIOS data
+// area, and the BIOS's read-only area.
 constexpr uint64_t BIOS_AREA_START = 0xE0000;
 constexpr uint32_t BIOS_AREA_BYTES = 0x20000;
 constexpr uint32_t ROOT_POINTER_ALIGNMENT = 16;
@@ -80,13 +76,9 @@ bool scan_for_root_pointer(uint64_t start, uint32_t length, RootPointer& pointer
 }
 
 bool find_root_pointer_in_bios_areas(RootPointer& pointer, MachineTables& tables) {
-    const uint8_t* segment = physical_bytes(EBDA_SEGMENT_POINTER, 2);
-    if (segment != nullptr) {
-        uint64_t ebda = uint64_t(read_le16(segment)) << 4;
-        if (ebda >= EBDA_LOWEST && ebda + EBDA_SEARCH_BYTES <= EBDA_HIGHEST &&
-            scan_for_root_pointer(ebda, EBDA_SEARCH_BYTES, pointer, tables)) {
-            return true;
-        }
+    const uint64_t ebda = named_ebda_start();
+    if (plausible_base_memory_area(ebda) && scan_for_root_pointer(ebda, BASE_MEMORY_SEARCH_BYTES, pointer, tables)) {
+        return true;
     }
     return scan_for_root_pointer(BIOS_AREA_START, BIOS_AREA_BYTES, pointer, tables);
 }
@@ -130,6 +122,12 @@ bool read_root_table(uint64_t address, const char* signature, uint32_t entry_byt
     return true;
 }
 }  // namespace
+
+uint64_t named_ebda_start() {
+    constexpr uint64_t EBDA_SEGMENT_POINTER = 0x40E;
+    const uint8_t* segment = physical_bytes(EBDA_SEGMENT_POINTER, 2);
+    return segment != nullptr ? uint64_t(read_le16(segment)) << 4 : 0;
+}
 
 AcpiTable read_acpi_table(uint64_t address, MachineTables& tables) {
     const uint8_t* header = physical_bytes(address, ACPI_HEADER_BYTES);

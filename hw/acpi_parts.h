@@ -1,6 +1,7 @@
-// What the ACPI reader's files share: little-endian fields at any byte
-// offset (the tables are packed, their fields unaligned), the checksum and
-// the common table header.
+// What the ACPI reader's files and the MultiProcessor table's reader
+// share: little-endian fields at any byte offset (the tables are packed,
+// their fields unaligned), the checksum, where a BIOS leaves its root
+// structures, and the common table header.
 #pragma once
 #include <stdint.h>
 
@@ -33,6 +34,20 @@ inline bool has_signature(const uint8_t* bytes, const char* signature, uint32_t 
     }
     return true;
 }
+
+// The BIOS's first KiB of base memory from `start` up, where both the
+// ACPI and the MultiProcessor root structures may lie: the area must fall
+// below 640 KiB and at or above 512 KiB (the EBDA's place), else, as a
+// value read from the BIOS data area that is not to be trusted, nothing.
+constexpr uint32_t BASE_MEMORY_SEARCH_BYTES = 1024;
+constexpr uint64_t BASE_MEMORY_LOWEST = 0x80000;
+constexpr uint64_t BASE_MEMORY_HIGHEST = 0xA0000;
+inline bool plausible_base_memory_area(uint64_t start) {
+    return start >= BASE_MEMORY_LOWEST && start + BASE_MEMORY_SEARCH_BYTES <= BASE_MEMORY_HIGHEST;
+}
+// The extended BIOS data area's start, as the real-mode segment at 0x40E
+// of the BIOS data area names it (0 where it cannot be read).
+uint64_t named_ebda_start();
 
 // The table at `address`: first its header alone, then, its length checked
 // against the header and a bound, the whole table, which must add up to 0.

@@ -32,12 +32,9 @@ constexpr uint8_t PROCESSOR_FLAG_ENABLED = 1 << 0;
 constexpr uint32_t DEFAULT_CONFIGURATION_PROCESSORS = 2;
 constexpr uint32_t DEFAULT_LOCAL_APIC_ADDRESS = 0xFEE00000;
 
-// Where a BIOS leaves the floating pointer.
-constexpr uint64_t EBDA_SEGMENT_POINTER = 0x40E;
+// Where a BIOS leaves the floating pointer: the first KiB of the EBDA, the
+// last KiB of base memory (its size in KiB at 0x413), the BIOS's ROM.
 constexpr uint64_t BASE_MEMORY_KIB_POINTER = 0x413;
-constexpr uint32_t SEARCH_BYTES = 1024;
-constexpr uint64_t BASE_MEMORY_LOWEST = 0x80000;  // both just below 640 KiB
-constexpr uint64_t BASE_MEMORY_HIGHEST = 0xA0000;
 constexpr uint64_t BIOS_AREA_START = 0xF0000;
 constexpr uint32_t BIOS_AREA_BYTES = 0x10000;
 
@@ -54,16 +51,15 @@ const uint8_t* find_floating_pointer(uint64_t start, uint32_t length) {
     return nullptr;
 }
 
-// Below 640 KiB and above the BIOS data area: a segment or size read from
-// the BIOS data area is trusted only there.
+// A segment or size read from the BIOS data area is trusted only where it
+// names a plausible place.
 const uint8_t* find_in_base_memory(uint64_t start) {
-    if (start < BASE_MEMORY_LOWEST || start + SEARCH_BYTES > BASE_MEMORY_HIGHEST) return nullptr;
-    return find_floating_pointer(start, SEARCH_BYTES);
+    if (!plausible_base_memory_area(start)) return nullptr;
+    return find_floating_pointer(start, BASE_MEMORY_SEARCH_BYTES);
 }
 
 const uint8_t* find_anywhere() {
-    const uint8_t* segment = physical_bytes(EBDA_SEGMENT_POINTER, 2);
-    const uint8_t* found = segment != nullptr ? find_in_base_memory(uint64_t(read_le16(segment)) << 4) : nullptr;
+    const uint8_t* found = find_in_base_memory(named_ebda_start());
     if (found == nullptr) {
         const uint8_t* kib = physical_bytes(BASE_MEMORY_KIB_POINTER, 2);
         if (kib != nullptr && read_le16(kib) > 0) found = find_in_base_memory((uint64_t(read_le16(kib)) - 1) * 1024);
