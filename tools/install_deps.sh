@@ -35,10 +35,12 @@ run_tools=(cmake make g++ nasm nm python3 qemu-system-i386)
 # loader clang and lld-link (lld) and the EFI System Partition's mkfs.fat
 # and mcopy (dosfstools, mtools), for the UEFI machines OVMF, and GRUB for
 # BIOS (grub-pc-bin, its grub-mkrescue in grub-common) to load the program
-# by Multiboot.
+# by Multiboot; and the firmware files every QEMU test boots with (SeaBIOS
+# and its VGA BIOSes, iPXE's option ROMs, QEMU's own Multiboot loader ROM
+# and key maps), which QEMU's package brings today.
 test_packages=("${run_packages[@]}" gdb googletest libpng-dev libsdl2-dev xvfb xdotool imagemagick
                zbar-tools bochs bochsbios vgabios xorriso ffmpeg clang lld chromium
-               dosfstools mtools ovmf grub-pc-bin grub-common)
+               dosfstools mtools ovmf grub-pc-bin grub-common seabios ipxe-qemu qemu-system-data)
 test_tools=("${run_tools[@]}" gdb Xvfb xdotool convert import montage zbarimg bochs xorriso ffmpeg
             clang wasm-ld chromium mcopy grub-mkrescue)
 video_packages=(ffmpeg)
