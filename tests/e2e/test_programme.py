@@ -17,12 +17,13 @@ or shut down.
 import argparse
 import os
 import struct
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qemu_machine import wait_for, rgb332_palette, RTC, PROGRAMS  # noqa: E402
+from qemu_machine import free_port, wait_for, rgb332_palette, RTC, PROGRAMS  # noqa: E402
 from e2e_support import (  # noqa: E402
     BootedProgram, TableSine, write_png, screen_colours, wrong_colours, glyph_mask, host_frames,
     mandelbrot_view, playground_view, scene0_palette, scene1_palette, grey_palette,
@@ -55,6 +56,9 @@ class Programme(BootedProgram, unittest.TestCase):
         # The host build's frame first: the guest's clock runs on while the
         # host computes, faster than real time where frames are cheap.
         cls.host_frame_160 = host_frames(BUILD, RTC, [160.0])[160.0]
+        # QEMU's gdb stub, for the frames that switch scenes.
+        cls.gdb_port = free_port()
+        cls.boot_options = dict(BootedProgram.boot_options, extra=("-gdb", "tcp:127.0.0.1:%d" % cls.gdb_port))
         super().setUpClass()
         cls.started = time.monotonic()
         os.makedirs(ARTEFACTS, exist_ok=True)
@@ -88,19 +92,21 @@ class Programme(BootedProgram, unittest.TestCase):
     def run_to(self, seconds):
         wait_for(lambda: self.guest.f32("clock_seconds") >= seconds, 1800, "t = %s s" % seconds)
 
-    def boundary_frame(self, scene, name, before):
+    def boundary_frame(self, scene, name):
         """The frame that switched to scene, the first whose t reached the
-        scene's start. Polled with the shortest of pauses from shortly
-        before (a QMP command holds the emulator's lock, and a poll without
-        pause can starve the emulated processor of it): once
-        finished (scene_frame 1, frame_ready 1) it is complete in
-        back_buffer; once presented (1, 0), or while the next frame waits
-        (2, 1), it is in video memory. look.pixels holds it, and
-        look.presented says whether the screendump shows it."""
-        self.run_to(before)
+        scene's start. A breakpoint where draw_frame hands a frame over
+        catches it (scene_index already the new scene, scene_frame still 0)
+        and keeps its back_buffer, however fast the guest runs; then it is
+        polled for with the shortest of pauses (a QMP command holds the
+        emulator's lock, and a poll without pause can starve the emulated
+        processor of it): once presented (scene_frame 1, frame_ready 0),
+        or while the next frame waits (2, 1), it is in video memory.
+        look.pixels holds it, and look.presented says whether the
+        screendump shows it."""
+        finished = self.handed_over_frame(scene)
         index = self.symbols["scene_index"]
         deadline = time.monotonic() + 600
-        finished = look = None
+        look = None
         while time.monotonic() < deadline and look is None:
             now = self.machine.read_i32(index)
             self.assertLessEqual(now, scene, "scene %d passed unseen (scene_index %d at t = %.2f s)"
@@ -110,9 +116,7 @@ class Programme(BootedProgram, unittest.TestCase):
                 continue
             with self.machine.stopped(outside_interrupts=True):
                 frame, ready = self.guest.i32("scene_frame"), self.guest.i32("frame_ready")
-                if (frame, ready) == (1, 1):
-                    finished = self.guest.bytes("back_buffer", 64000)
-                elif (frame, ready) in ((1, 0), (2, 1)):
+                if (frame, ready) in ((1, 0), (2, 1)):
                     look = self.look_stopped(name)
                     look.pixels, look.presented = look.video, True
                 elif frame >= 2:
@@ -125,6 +129,27 @@ class Programme(BootedProgram, unittest.TestCase):
         print("  the switching frame was caught %s" % ("on the screen" if look.presented else "in back_buffer"),
               file=sys.stderr)
         return look
+
+    def handed_over_frame(self, scene):
+        """back_buffer as draw_frame hands over the frame that switched to
+        scene, caught through QEMU's gdb stub; the machine runs on after."""
+        s = self.symbols
+        dump = os.path.join(self.machine.workdir, "switch_to_scene_%d.bin" % scene)
+        script = os.path.join(self.machine.workdir, "switch_to_scene_%d.gdb" % scene)
+        with open(script, "w") as f:
+            f.write("\n".join([
+                "set confirm off", "set pagination off",
+                "target remote 127.0.0.1:%d" % self.gdb_port,
+                "break *%#x if *(int *)%#x == %d && *(int *)%#x == 0"
+                % (s["_Z20present_at_next_tickPKhS0_"], s["scene_index"], scene, s["scene_frame"]),
+                "continue", "delete",
+                "dump binary memory %s %#x %#x" % (dump, s["back_buffer"], s["back_buffer"] + 64000),
+                "detach", ""]))
+        said = subprocess.run(["gdb", "-batch", "-nx", "-x", script], capture_output=True, text=True, timeout=900)
+        self.assertTrue(os.path.exists(dump), "gdb caught no hand-over of scene %d's first frame:\n%s%s"
+                        % (scene, said.stdout, said.stderr))
+        with open(dump, "rb") as f:
+            return f.read()
 
     def player(self):
         raw = self.guest.bytes("playground_bodies", 44)
@@ -181,7 +206,7 @@ class Programme(BootedProgram, unittest.TestCase):
         # The frame that ends scene 1 still shows scene 1 under its palette,
         # but the overlay already counts down: 140, and a bar narrower than
         # a pixel, so that column 0 alone is green.
-        look = self.boundary_frame(2, "boundary_t40", 39.5)
+        look = self.boundary_frame(2, "boundary_t40")
         with self.subTest(boundary=40):
             self.assert_countdown_top(look, 1, b"140\0", b"seconds until impact\0")
             if look.presented:
@@ -248,7 +273,7 @@ class Programme(BootedProgram, unittest.TestCase):
         # The frame that ends scene 6 shows scene 6's picture and no overlay:
         # every pixel of the top and bottom rows is scene 6's own colour,
         # one flash value XORed into a colour_ring entry.
-        look = self.boundary_frame(7, "boundary_t180", 179.5)
+        look = self.boundary_frame(7, "boundary_t180")
         ring = self.guest.bytes("colour_ring", 48)
         with self.subTest(boundary=180):
             rows = look.rows()
